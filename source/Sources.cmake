@@ -1,0 +1,6 @@
+# Every product source, compiled once into the plug-in's shared-code library.
+set (MARLUNE_PRODUCT_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.h
+    ${CMAKE_CURRENT_LIST_DIR}/processor/ParameterIDs.h
+    ${CMAKE_CURRENT_LIST_DIR}/JuceCompat.h)

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+/** The Qyx Marlune stereo widener: two short fractional delays recombined as
+    mid and side, mixed with the direct signal, with output correlation metering.
+*/
+class MarluneAudioProcessor : public juce::AudioProcessor
+{
+public:
+    MarluneAudioProcessor();
+    ~MarluneAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    // Meter values for the editor; safe to call from any thread.
+    bool isStereo() const noexcept { return stereo.load (std::memory_order_relaxed); }
+    bool isSignalPresent() const noexcept { return signalPresent.load (std::memory_order_relaxed); }
+    float getCorrelation() const noexcept { return correlation.load (std::memory_order_relaxed); }
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    struct GainTargets
+    {
+        float wet, dry, side;
+    };
+
+    GainTargets computeTargets() const noexcept;
+    void resetMeters() noexcept;
+    void updateMeters (float left, float right) noexcept;
+
+    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+    Delay leftDelay;
+    Delay rightDelay;
+
+    double currentSampleRate = 44100.0;
+
+    std::atomic<float>* intensityValue = nullptr;
+    std::atomic<float>* aperturaValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain, dryGain, sideScale;
+
+    std::atomic<bool> signalPresent { false };
+    std::atomic<bool> stereo { true };
+    int32_t silentSamples = 0;
+    int32_t holdSamples = 0;
+    float avgLR = 0.0f, avgLL = 0.0f, avgRR = 0.0f;
+    float instantCorrelation = 0.0f;
+    std::atomic<float> correlation { 0.0f };
+    float fastCoefficient = 0.0f, slowCoefficient = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarluneAudioProcessor)
+};

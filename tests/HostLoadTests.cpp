@@ -1,0 +1,251 @@
+// Loads the built bundles the way a DAW does and checks what a host sees.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+namespace
+{
+    // The bundles of this build, unless the environment names others (an installed copy, say).
+    juce::File bundle (const char* variable, const char* builtPath)
+    {
+        const auto* path = std::getenv (variable);
+        return juce::File (path != nullptr ? path : builtPath);
+    }
+
+    juce::File vst3Bundle() { return bundle ("MARLUNE_VST3", MARLUNE_VST3_BUNDLE); }
+    juce::File lv2Bundle() { return bundle ("MARLUNE_LV2", MARLUNE_LV2_BUNDLE); }
+
+    juce::String toHex (const Steinberg::TUID id)
+    {
+        return juce::String::toHexString (id, 16, 0).toUpperCase();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::AudioPluginFormat& format,
+                                                               const juce::String& fileOrId,
+                                                               juce::PluginDescription& description)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, fileOrId);
+        if (found.size() != 1)
+            return nullptr;
+
+        description = *found[0];
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, 44100.0, 512, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (100) == name && p != instance.getBypassParameter())
+                return p;
+        return nullptr;
+    }
+
+    // LV2 carries no value texts and fixed ports, so only VST3 shows our texts and the mono layout.
+    enum class Format
+    {
+        vst3,
+        lv2
+    };
+
+    void expectWhatADawSees (juce::AudioPluginInstance& instance, Format format)
+    {
+        auto* intensity = findByName (instance, "Intensidad");
+        auto* apertura = findByName (instance, "Apertura");
+        auto* bypass = findByName (instance, "Bypass");
+        ASSERT_NE (intensity, nullptr);
+        ASSERT_NE (apertura, nullptr);
+        ASSERT_NE (bypass, nullptr);
+
+        for (auto* p : { intensity, apertura })
+        {
+            EXPECT_NEAR (p->getDefaultValue(), 0.0f, 1e-6f);
+            EXPECT_EQ (p->getText (0.0f, 32), "1");
+            EXPECT_EQ (p->getText (1.0f, 32), "10");
+            EXPECT_EQ (p->getLabel(), juce::String());
+            if (format == Format::vst3)
+                EXPECT_EQ (p->getText (0.5f, 32), "6"); // 5.5 rounds to even
+        }
+        if (format == Format::vst3)
+        {
+            EXPECT_EQ (bypass->getText (0.0f, 32), "Off");
+            EXPECT_EQ (bypass->getText (1.0f, 32), "On");
+        }
+
+        // Supported layouts as negotiated through the format's own bus handling.
+        using Set = juce::AudioChannelSet;
+        auto layout = [] (const Set& in, const Set& out)
+        {
+            juce::AudioProcessor::BusesLayout l;
+            l.inputBuses.add (in);
+            l.outputBuses.add (out);
+            return l;
+        };
+        EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+        EXPECT_EQ (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())), format == Format::vst3);
+        EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+        EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+
+        // State through the host interface: change, save, change again, restore.
+        intensity->setValueNotifyingHost (intensity->getValueForText ("7"));
+        apertura->setValueNotifyingHost (0.25f);
+        bypass->setValueNotifyingHost (1.0f);
+        const auto savedIntensity = intensity->getValue();
+        const auto savedApertura = apertura->getValue();
+
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        ASSERT_GT (state.getSize(), 0u);
+
+        intensity->setValueNotifyingHost (0.9f);
+        apertura->setValueNotifyingHost (0.9f);
+        bypass->setValueNotifyingHost (0.0f);
+        instance.setStateInformation (state.getData(), (int) state.getSize());
+
+        // Audio passes and stays finite; a block also lets LV2 publish restored port values.
+        instance.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+
+        // JUCE's LV2 host keeps its own control-port values across a state restore.
+        if (format == Format::vst3)
+        {
+            EXPECT_NEAR (intensity->getValue(), savedIntensity, 1e-6f);
+            EXPECT_NEAR (apertura->getValue(), savedApertura, 1e-6f);
+            EXPECT_EQ (bypass->getValue(), 1.0f);
+        }
+
+        for (int block = 0; block < 20; ++block)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                buffer.setSample (0, i, std::sin ((float) (block * 512 + i) * 0.05f) * 0.5f);
+                buffer.setSample (1, i, std::cos ((float) (block * 512 + i) * 0.03f) * 0.5f);
+            }
+            instance.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        }
+        EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 0.1f);
+        instance.releaseResources();
+    }
+
+    template <typename Interface>
+    Steinberg::IPtr<Interface> queryFactory (Steinberg::IPluginFactory* factory, const Steinberg::TUID iid)
+    {
+        void* result = nullptr;
+        if (factory->queryInterface (iid, &result) != Steinberg::kResultOk)
+            return {};
+        return Steinberg::owned (static_cast<Interface*> (result));
+    }
+} // namespace
+
+TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
+{
+    const auto bundle = vst3Bundle();
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+
+    const auto binary = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    juce::DynamicLibrary module;
+    ASSERT_TRUE (module.open (binary.getFullPathName())) << binary.getFullPathName();
+
+    using EntryProc = bool (*) (void*);
+    using FactoryProc = Steinberg::IPluginFactory* (*) ();
+    auto moduleEntry = (EntryProc) module.getFunction ("ModuleEntry");
+    auto moduleExit = (bool (*)()) module.getFunction ("ModuleExit");
+    auto getFactory = (FactoryProc) module.getFunction ("GetPluginFactory");
+    ASSERT_NE (moduleEntry, nullptr);
+    ASSERT_NE (moduleExit, nullptr);
+    ASSERT_NE (getFactory, nullptr);
+    ASSERT_TRUE (moduleEntry (module.getNativeHandle()));
+
+    {
+        Steinberg::IPtr<Steinberg::IPluginFactory> factory (getFactory(), false);
+        ASSERT_NE (factory, nullptr);
+
+        Steinberg::PFactoryInfo info {};
+        ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+        EXPECT_STREQ (info.vendor, "Calvenro");
+        EXPECT_STREQ (info.url, "");
+        EXPECT_STREQ (info.email, "");
+
+        ASSERT_EQ (factory->countClasses(), 2);
+
+        // Both identifiers derive from the manufacturer code 'Clvr' and plug-in code 'Mrln'.
+        const char* const expectedIds[] = { "ABCDEF019182FAEB436C76724D726C6E", "ABCDEF011234ABCD436C76724D726C6E" };
+        const char* const expectedCategories[] = { "Audio Module Class", "Component Controller Class" };
+
+        const Steinberg::TUID factory2Iid = INLINE_UID (0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
+        auto factory2 = queryFactory<Steinberg::IPluginFactory2> (factory, factory2Iid);
+        ASSERT_NE (factory2, nullptr);
+
+        for (int i = 0; i < 2; ++i)
+        {
+            Steinberg::PClassInfo2 classInfo {};
+            ASSERT_EQ (factory2->getClassInfo2 (i, &classInfo), Steinberg::kResultOk);
+            EXPECT_EQ (toHex (classInfo.cid), expectedIds[i]);
+            EXPECT_STREQ (classInfo.category, expectedCategories[i]);
+            EXPECT_STREQ (classInfo.name, "Qyx Marlune");
+            EXPECT_STREQ (classInfo.vendor, "Calvenro");
+            EXPECT_STREQ (classInfo.version, "1.0.0");
+            EXPECT_EQ (classInfo.cardinality, Steinberg::PClassInfo::kManyInstances);
+            EXPECT_EQ (classInfo.classFlags, 0u);
+            EXPECT_TRUE (juce::String (classInfo.sdkVersion).startsWith ("VST 3.")) << classInfo.sdkVersion;
+            if (i == 0)
+                EXPECT_STREQ (classInfo.subCategories, "Fx|Delay");
+        }
+    }
+
+    moduleExit();
+}
+
+TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
+{
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+    auto instance = createInstance (format, vst3Bundle().getFullPathName(), description);
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (description.name, "Qyx Marlune");
+    EXPECT_EQ (description.manufacturerName, "Calvenro");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_EQ (description.category, "Fx|Delay");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+
+    // The framework's VST3 layer adds its own host-bypass parameter beside ours.
+    ASSERT_NE (instance->getBypassParameter(), nullptr);
+    EXPECT_EQ (instance->getBypassParameter()->getName (100), "Bypass");
+    EXPECT_EQ (instance->getParameters().size(), 4);
+
+    expectWhatADawSees (*instance, Format::vst3);
+}
+
+TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)
+{
+    const auto bundle = lv2Bundle();
+    if (! bundle.isDirectory())
+        GTEST_SKIP() << "no LV2 bundle in this build";
+
+    juce::LV2PluginFormat format;
+    const auto ids = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
+    ASSERT_EQ (ids.size(), 1) << ids.joinIntoString (", ");
+    EXPECT_EQ (ids[0], "http://calvenro.com/plugins/qyx-marlune");
+
+    juce::PluginDescription description;
+    auto instance = createInstance (format, ids[0], description);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (description.name, "Qyx Marlune");
+    EXPECT_EQ (description.manufacturerName, "Calvenro");
+
+    expectWhatADawSees (*instance, Format::lv2);
+}

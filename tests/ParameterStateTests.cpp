@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "processor/MarluneAudioProcessor.h"
+
+namespace
+{
+    juce::RangedAudioParameter& param (MarluneAudioProcessor& p, const char* id)
+    {
+        auto* parameter = p.parameters.getParameter (id);
+        if (parameter == nullptr)
+            throw std::runtime_error (std::string ("missing parameter ") + id);
+        return *parameter;
+    }
+
+    void setPlain (MarluneAudioProcessor& p, const char* id, float value)
+    {
+        auto& parameter = param (p, id);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    }
+
+    float plain (MarluneAudioProcessor& p, const char* id)
+    {
+        return p.parameters.getRawParameterValue (id)->load();
+    }
+
+    juce::MemoryBlock save (MarluneAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock makeBlock (juce::uint32 magic, juce::int32 length, const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        out.writeInt (length);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    constexpr juce::uint32 magic = 0x21324356;
+    const juce::String goodXml = R"(<?xml version="1.0" encoding="UTF-8"?><PARAMETERS><PARAM id="intensity" value="7.25"/><PARAM id="apertura" value="3.5"/><PARAM id="bypass" value="1.0"/></PARAMETERS>)";
+} // namespace
+
+TEST (Parameters, ExposesTheThreeParametersInOrder)
+{
+    MarluneAudioProcessor processor;
+    const auto& list = processor.getParameters();
+    ASSERT_EQ (list.size(), 3);
+
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+    };
+    const Expected expected[] = { { "intensity", "Intensidad" }, { "apertura", "Apertura" }, { "bypass", "Bypass" } };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (list[i]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), expected[i].id);
+        EXPECT_EQ (p->getName (100), expected[i].name);
+        EXPECT_EQ (p->getVersionHint(), 1);
+        EXPECT_EQ (p->getLabel(), juce::String());
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FALSE (p->isMetaParameter());
+    }
+
+    for (auto id : { "intensity", "apertura" })
+    {
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (&param (processor, id));
+        ASSERT_NE (p, nullptr) << id;
+        EXPECT_EQ (p->range.start, 1.0f);
+        EXPECT_EQ (p->range.end, 10.0f);
+        EXPECT_EQ (p->range.interval, 0.01f);
+        EXPECT_EQ (p->range.skew, 1.0f);
+        EXPECT_FALSE (p->range.symmetricSkew);
+        EXPECT_EQ (p->get(), 1.0f);
+        EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (p)->getDefaultValue(), 0.0f);
+    }
+
+    auto* bypass = dynamic_cast<juce::AudioParameterBool*> (&param (processor, "bypass"));
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_FALSE (bypass->get());
+}
+
+TEST (Parameters, ShowsWholeNumbersRoundingHalvesToEven)
+{
+    MarluneAudioProcessor processor;
+
+    const std::pair<float, const char*> cases[] = {
+        { 1.0f, "1" }, { 4.49f, "4" }, { 4.5f, "4" }, { 4.51f, "5" }, { 5.5f, "6" }, { 7.0f, "7" }, { 10.0f, "10" }
+    };
+
+    for (auto id : { "intensity", "apertura" })
+    {
+        auto& p = param (processor, id);
+        for (const auto& [value, text] : cases)
+            EXPECT_EQ (p.getText (p.convertTo0to1 (value), 2), text) << id << " at " << value;
+
+        EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getValueForText ("7")), 7.0f);
+        EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getValueForText ("2.5")), 2.5f);
+    }
+
+    auto& bypass = param (processor, "bypass");
+    EXPECT_EQ (bypass.getText (0.0f, 10), "Off");
+    EXPECT_EQ (bypass.getText (1.0f, 10), "On");
+}
+
+TEST (SavedState, WritesTheFrameworksXmlBlock)
+{
+    MarluneAudioProcessor processor;
+    setPlain (processor, "intensity", 6.37f);
+
+    const auto block = save (processor);
+    ASSERT_GT (block.getSize(), 9u);
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), magic);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String xml (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), block.getSize() - 9);
+    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (xml.containsAnyOf ("\r\n"));
+
+    const auto parsed = juce::parseXML (xml);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getTagName(), "PARAMETERS");
+    EXPECT_EQ (parsed->getNumChildElements(), 3);
+    auto* intensity = parsed->getChildByAttribute ("id", "intensity");
+    ASSERT_NE (intensity, nullptr);
+    EXPECT_EQ (intensity->getTagName(), "PARAM");
+    EXPECT_FLOAT_EQ ((float) intensity->getDoubleAttribute ("value"), 6.37f);
+
+    // Saving replaces whatever the block held before.
+    juce::MemoryBlock reused (4096, true);
+    processor.getStateInformation (reused);
+    EXPECT_EQ (reused, block);
+}
+
+TEST (SavedState, RoundTripsExactValues)
+{
+    MarluneAudioProcessor source;
+    setPlain (source, "intensity", 3.17f);
+    setPlain (source, "apertura", 9.99f);
+    setPlain (source, "bypass", 1.0f);
+    const auto block = save (source);
+
+    MarluneAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (auto id : { "intensity", "apertura", "bypass" })
+        EXPECT_EQ (plain (restored, id), plain (source, id)) << id;
+
+    EXPECT_EQ (save (restored), block);
+}
+
+TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
+{
+    const auto valid = makeBlock (magic, goodXml.getNumBytesAsUTF8(), goodXml);
+    const auto lowerCase = goodXml.replace ("PARAMETERS", "parameters");
+    const auto otherRoot = goodXml.replace ("PARAMETERS", "SETTINGS");
+    const auto truncatedValid = makeBlock (magic, goodXml.getNumBytesAsUTF8() + 5000, goodXml);
+
+    struct Case
+    {
+        const char* description;
+        juce::MemoryBlock block;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "empty", {}, false },
+        { "eight bytes", juce::MemoryBlock (valid.getData(), 8), false },
+        { "wrong magic", makeBlock (0x21324357, goodXml.getNumBytesAsUTF8(), goodXml), false },
+        { "zero length", makeBlock (magic, 0, goodXml), false },
+        { "negative length", makeBlock (magic, -5, goodXml), false },
+        { "text that is not XML", makeBlock (magic, 20, "this is not xml at all"), false },
+        { "XML cut short by its length", makeBlock (magic, 60, goodXml), false },
+        { "wrong root element", makeBlock (magic, otherRoot.getNumBytesAsUTF8(), otherRoot), false },
+        { "valid", valid, true },
+        { "length beyond the data", truncatedValid, true },
+        { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        MarluneAudioProcessor processor;
+        setPlain (processor, "intensity", 2.0f);
+        setPlain (processor, "apertura", 4.0f);
+
+        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+
+        if (c.accepted)
+        {
+            EXPECT_FLOAT_EQ (plain (processor, "intensity"), 7.25f) << c.description;
+            EXPECT_FLOAT_EQ (plain (processor, "apertura"), 3.5f) << c.description;
+            EXPECT_EQ (plain (processor, "bypass"), 1.0f) << c.description;
+        }
+        else
+        {
+            EXPECT_EQ (plain (processor, "intensity"), 2.0f) << c.description;
+            EXPECT_EQ (plain (processor, "apertura"), 4.0f) << c.description;
+            EXPECT_EQ (plain (processor, "bypass"), 0.0f) << c.description;
+        }
+    }
+}
