@@ -166,6 +166,10 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
     const auto otherRoot = goodXml.replace ("PARAMETERS", "SETTINGS");
     const auto truncatedValid = makeBlock (magic, goodXml.getNumBytesAsUTF8() + 5000, goodXml);
 
+    // Found by fuzzing: invalid UTF-8 lead bytes made the framework's decoder read past the block.
+    juce::MemoryOutputStream damagedUtf8;
+    juce::Base64::convertFromBase64 (damagedUtf8, "VkMyIaUAAAA8P3htbCD/////////////////////////////////////////////////////////////////////////////////dmUlcnMlb249IjEuMCIgIWVuY29kaW5nPSJVVEYtOCI/PjxQQVJBTQ==");
+
     struct Case
     {
         const char* description;
@@ -182,6 +186,7 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         { "text that is not XML", makeBlock (magic, 20, "this is not xml at all"), false },
         { "XML cut short by its length", makeBlock (magic, 60, goodXml), false },
         { "wrong root element", makeBlock (magic, otherRoot.getNumBytesAsUTF8(), otherRoot), false },
+        { "damaged UTF-8", damagedUtf8.getMemoryBlock(), false },
         { "valid", valid, true },
         { "length beyond the data", truncatedValid, true },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },
@@ -207,5 +212,27 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
             EXPECT_EQ (plain (processor, "apertura"), 4.0f) << c.description;
             EXPECT_EQ (plain (processor, "bypass"), 0.0f) << c.description;
         }
+    }
+}
+
+TEST (SavedState, KeepsParametersFiniteAndInRangeWhateverTheBlockSays)
+{
+    const char* const values[] = { "nan", "-nan", "inf", "-inf", "1e30", "-1e30", "abc", "", "5e-400" };
+
+    for (auto* value : values)
+    {
+        const auto xml = juce::String (R"(<?xml version="1.0" encoding="UTF-8"?><PARAMETERS><PARAM id="intensity" value="V"/><PARAM id="apertura" value="V"/><PARAM id="bypass" value="V"/></PARAMETERS>)").replace ("V", value);
+        const auto block = makeBlock (magic, xml.getNumBytesAsUTF8(), xml);
+
+        MarluneAudioProcessor processor;
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (auto id : { "intensity", "apertura" })
+        {
+            const auto v = plain (processor, id);
+            EXPECT_TRUE (std::isfinite (v) && v >= 1.0f && v <= 10.0f) << id << " from '" << value << "' became " << v;
+        }
+        const auto b = plain (processor, "bypass");
+        EXPECT_TRUE (b == 0.0f || b == 1.0f) << "bypass from '" << value << "' became " << b;
     }
 }

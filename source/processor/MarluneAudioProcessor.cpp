@@ -3,6 +3,7 @@
 #include "ParameterIDs.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -16,6 +17,37 @@ namespace
     constexpr double holdSeconds = 0.3;
     constexpr float correlationGuard = 1e-9f;
     constexpr float signalThreshold = 0.001f * 0.001f;
+
+    constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!", the framework's XML-in-binary marker
+
+    // The same checks as the framework's getXmlFromBinary, but with the text validated
+    // as UTF-8 first: the framework's decoder trusts a damaged block's lead bytes and
+    // reads past the end of the host's buffer.
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return {};
+
+        const auto* bytes = static_cast<const char*> (data);
+
+        if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+            return {};
+
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length <= 0)
+            return {};
+
+        auto textBytes = juce::jmin (sizeInBytes - 8, length);
+
+        if (const auto* terminator = std::memchr (bytes + 8, 0, (size_t) textBytes))
+            textBytes = (int) (static_cast<const char*> (terminator) - (bytes + 8));
+
+        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+            return {};
+
+        return juce::parseXML (juce::String::fromUTF8 (bytes + 8, textBytes));
+    }
 
     juce::String valueToWholeNumber (float value, int /*maximumStringLength*/)
     {
@@ -237,10 +269,16 @@ void MarluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarluneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
+
+    // A "nan" or "inf" value would reach the parameters unclamped and silence the
+    // output with NaNs for the rest of the session: such a block is as bad as a broken one.
+    for (const auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("value") && ! std::isfinite (child->getDoubleAttribute ("value")))
+            return;
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }

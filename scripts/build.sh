@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour of the tree: build.sh release|address|thread
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+flavour="${1:-release}"
+dir="$root/build/$flavour"
+
+case "$flavour" in
+    release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
+    # Sanitizer builds use clang (libFuzzer comes with it) and only the VST3 format.
+    address|thread)
+        args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLUNE_SANITIZER="$flavour" -DMARLUNE_FORMATS=VST3
+              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+    *) echo "build.sh: unknown flavour '$flavour' (release, address or thread)" >&2; exit 2 ;;
+esac
+
+cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" > /dev/null
+cmake --build "$dir"

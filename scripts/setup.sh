@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs everything needed to build, test and run Qyx Marlune on Debian 12 (run as root).
+set -euo pipefail
+
+# The one list of Debian packages the project needs.
+packages=(
+    build-essential cmake ninja-build ccache pkg-config git
+    clang libclang-rt-14-dev
+    juce-modules-source
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth x11-utils imagemagick valgrind
+    npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# The machine image may bring its own Node.js with npm; Debian's npm is only needed without it.
+if [[ " ${missing[*]} " == *" npm "* ]] && command -v npm > /dev/null; then
+    missing=("${missing[@]/npm/}")
+fi
+
+if [[ -n "${missing[*]// /}" ]]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends ${missing[*]} > /dev/null
+fi
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [[ -x "$here/fetch-fonts.sh" ]]; then
+    "$here/fetch-fonts.sh"
+fi

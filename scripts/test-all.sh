@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is needed, then builds and runs every test: a release build, an
+# AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run,
+# and a ThreadSanitizer build. Usage: test-all.sh [release|address|thread ...]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+flavours=("$@")
+[[ ${#flavours[@]} -gt 0 ]] || flavours=(release address thread)
+
+"$root/scripts/setup.sh"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
+
+run_ctest() {
+    # GUI tests get a virtual display of their own.
+    (cd "$root/build/$1" && xvfb-run -a -s "-screen 0 2800x1600x24" ctest --output-on-failure --timeout 600)
+}
+
+fuzz_state() {
+    local corpus
+    corpus="$(mktemp -d)"
+    cp "$root"/tests/fuzz/corpus/* "$corpus"/
+    echo "Fuzzing saved-state loading for ${MARLUNE_FUZZ_SECONDS:-60} s"
+    "$root/build/address/tests/marlune_state_fuzzer" -max_total_time="${MARLUNE_FUZZ_SECONDS:-60}" \
+        -rss_limit_mb=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    rm -rf "$corpus"
+}
+
+for flavour in "${flavours[@]}"; do
+    echo "=== $flavour build ==="
+    start=$SECONDS
+    "$root/scripts/build.sh" "$flavour"
+    echo "built in $((SECONDS - start)) s"
+    run_ctest "$flavour"
+    if [[ "$flavour" == address ]]; then
+        fuzz_state
+    fi
+    echo "=== $flavour done after $((SECONDS - start)) s ==="
+done
