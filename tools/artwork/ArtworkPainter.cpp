@@ -6,129 +6,130 @@
 
 namespace
 {
-    constexpr float pi = juce::MathConstants<float>::pi;
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-    // Integer hash to [0, 1): the same pixels on every run and every machine.
-    float hash (int x, int y, int seed) noexcept
+// Integer hash to [0, 1): the same pixels on every run and every machine.
+float hash (int x, int y, int seed) noexcept
+{
+    auto h = (uint32_t) x * 0x8da6b343u + (uint32_t) y * 0xd8163841u + (uint32_t) seed * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return (float) (h & 0xffffffu) / (float) 0x1000000;
+}
+
+float smoothStep (float edge0, float edge1, float x) noexcept
+{
+    const auto t = juce::jlimit (0.0f, 1.0f, (x - edge0) / (edge1 - edge0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Value noise; a positive period makes it wrap in x (for noise around a circle).
+float valueNoise (float x, float y, int seed, int period = 0) noexcept
+{
+    const auto x0 = (int) std::floor (x), y0 = (int) std::floor (y);
+    const auto fx = smoothStep (0.0f, 1.0f, x - (float) x0), fy = smoothStep (0.0f, 1.0f, y - (float) y0);
+    auto wrap = [period] (int i)
+    { return period > 0 ? ((i % period) + period) % period : i; };
+
+    const auto a = hash (wrap (x0), y0, seed), b = hash (wrap (x0 + 1), y0, seed);
+    const auto c = hash (wrap (x0), y0 + 1, seed), d = hash (wrap (x0 + 1), y0 + 1, seed);
+    return juce::jmap (fy, juce::jmap (fx, a, b), juce::jmap (fx, c, d));
+}
+
+float fractalNoise (float x, float y, int octaves, int seed) noexcept
+{
+    auto sum = 0.0f, amplitude = 0.5f, norm = 0.0f;
+
+    for (int i = 0; i < octaves; ++i)
     {
-        auto h = (uint32_t) x * 0x8da6b343u + (uint32_t) y * 0xd8163841u + (uint32_t) seed * 0xcb1ab31fu;
-        h ^= h >> 13;
-        h *= 0x5bd1e995u;
-        h ^= h >> 15;
-        return (float) (h & 0xffffffu) / (float) 0x1000000;
+        sum += amplitude * valueNoise (x, y, seed + i * 101);
+        norm += amplitude;
+        x *= 2.03f;
+        y *= 2.03f;
+        amplitude *= 0.5f;
     }
 
-    float smoothStep (float edge0, float edge1, float x) noexcept
-    {
-        const auto t = juce::jlimit (0.0f, 1.0f, (x - edge0) / (edge1 - edge0));
-        return t * t * (3.0f - 2.0f * t);
-    }
+    return sum / norm;
+}
 
-    // Value noise; a positive period makes it wrap in x (for noise around a circle).
-    float valueNoise (float x, float y, int seed, int period = 0) noexcept
-    {
-        const auto x0 = (int) std::floor (x), y0 = (int) std::floor (y);
-        const auto fx = smoothStep (0.0f, 1.0f, x - (float) x0), fy = smoothStep (0.0f, 1.0f, y - (float) y0);
-        auto wrap = [period] (int i) { return period > 0 ? ((i % period) + period) % period : i; };
+juce::uint8 toByte (float v) noexcept
+{
+    return (juce::uint8) juce::roundToInt (juce::jlimit (0.0f, 255.0f, v));
+}
 
-        const auto a = hash (wrap (x0), y0, seed), b = hash (wrap (x0 + 1), y0, seed);
-        const auto c = hash (wrap (x0), y0 + 1, seed), d = hash (wrap (x0 + 1), y0 + 1, seed);
-        return juce::jmap (fy, juce::jmap (fx, a, b), juce::jmap (fx, c, d));
-    }
+juce::Colour grey (float level, float alpha = 1.0f) noexcept
+{
+    const auto v = toByte (level * 255.0f);
+    return juce::Colour::fromRGBA (v, v, v, toByte (alpha * 255.0f));
+}
 
-    float fractalNoise (float x, float y, int octaves, int seed) noexcept
-    {
-        auto sum = 0.0f, amplitude = 0.5f, norm = 0.0f;
+/** Fills every pixel from a function of its coordinates. */
+template <typename PixelFunction>
+void fillPixels (juce::Image& image, PixelFunction&& pixelAt)
+{
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
 
-        for (int i = 0; i < octaves; ++i)
-        {
-            sum += amplitude * valueNoise (x, y, seed + i * 101);
-            norm += amplitude;
-            x *= 2.03f;
-            y *= 2.03f;
-            amplitude *= 0.5f;
-        }
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            data.setPixelColour (x, y, pixelAt (x, y));
+}
 
-        return sum / norm;
-    }
+/** Outline of a line of text, centred horizontally on centreX, sitting on baselineY. */
+juce::Path textPath (const juce::Font& font, const juce::String& text, float centreX, float baselineY)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    const auto inked = glyphs.getBoundingBox (0, -1, false);
 
-    juce::uint8 toByte (float v) noexcept
-    {
-        return (juce::uint8) juce::roundToInt (juce::jlimit (0.0f, 255.0f, v));
-    }
+    juce::Path path;
+    glyphs.createPath (path);
+    path.applyTransform (juce::AffineTransform::translation (centreX - inked.getCentreX(), baselineY));
+    return path;
+}
 
-    juce::Colour grey (float level, float alpha = 1.0f) noexcept
-    {
-        const auto v = toByte (level * 255.0f);
-        return juce::Colour::fromRGBA (v, v, v, toByte (alpha * 255.0f));
-    }
+void fillWithShadow (juce::Graphics& g, const juce::Path& path, juce::Colour fill, juce::DropShadow shadow)
+{
+    shadow.drawForPath (g, path);
+    g.setColour (fill);
+    g.fillPath (path);
+}
 
-    /** Fills every pixel from a function of its coordinates. */
-    template <typename PixelFunction>
-    void fillPixels (juce::Image& image, PixelFunction&& pixelAt)
-    {
-        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+/** A cross-head screw seen from above, lit from the upper left. */
+void drawScrewHead (juce::Graphics& g, juce::Point<float> centre, float radius, float angle)
+{
+    const auto head = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre);
 
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                data.setPixelColour (x, y, pixelAt (x, y));
-    }
+    juce::DropShadow (juce::Colour (0xa0000000), juce::roundToInt (radius * 0.35f), { 1, 2 })
+        .drawForPath (g, [&]
+                      { juce::Path p; p.addEllipse (head); return p; }());
 
-    /** Outline of a line of text, centred horizontally on centreX, sitting on baselineY. */
-    juce::Path textPath (const juce::Font& font, const juce::String& text, float centreX, float baselineY)
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-        const auto inked = glyphs.getBoundingBox (0, -1, false);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd8d9dc), centre.x - radius * 0.45f, centre.y - radius * 0.5f, juce::Colour (0xff3c3d41), centre.x + radius * 0.6f, centre.y + radius * 0.7f, true));
+    g.fillEllipse (head);
+    g.setColour (juce::Colour (0xb0000000));
+    g.drawEllipse (head.reduced (0.5f), radius * 0.08f);
 
-        juce::Path path;
-        glyphs.createPath (path);
-        path.applyTransform (juce::AffineTransform::translation (centreX - inked.getCentreX(), baselineY));
-        return path;
-    }
+    juce::Path slot;
+    const auto length = radius * 0.62f, width = radius * 0.22f;
+    slot.addRoundedRectangle (-length, -width * 0.5f, length * 2.0f, width, width * 0.4f);
+    slot.addRoundedRectangle (-width * 0.5f, -length, width, length * 2.0f, width * 0.4f);
+    slot.setUsingNonZeroWinding (true);
 
-    void fillWithShadow (juce::Graphics& g, const juce::Path& path, juce::Colour fill, juce::DropShadow shadow)
-    {
-        shadow.drawForPath (g, path);
-        g.setColour (fill);
-        g.fillPath (path);
-    }
+    const auto place = juce::AffineTransform::rotation (angle).translated (centre);
+    g.setColour (juce::Colour (0x70ffffff));
+    g.fillPath (slot, place.translated (0.0f, radius * 0.07f));
+    g.setColour (juce::Colour (0xff141416));
+    g.fillPath (slot, place);
+}
 
-    /** A cross-head screw seen from above, lit from the upper left. */
-    void drawScrewHead (juce::Graphics& g, juce::Point<float> centre, float radius, float angle)
-    {
-        const auto head = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre);
-
-        juce::DropShadow (juce::Colour (0xa0000000), juce::roundToInt (radius * 0.35f), { 1, 2 })
-            .drawForPath (g, [&] { juce::Path p; p.addEllipse (head); return p; }());
-
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd8d9dc), centre.x - radius * 0.45f, centre.y - radius * 0.5f,
-                                                 juce::Colour (0xff3c3d41), centre.x + radius * 0.6f, centre.y + radius * 0.7f, true));
-        g.fillEllipse (head);
-        g.setColour (juce::Colour (0xb0000000));
-        g.drawEllipse (head.reduced (0.5f), radius * 0.08f);
-
-        juce::Path slot;
-        const auto length = radius * 0.62f, width = radius * 0.22f;
-        slot.addRoundedRectangle (-length, -width * 0.5f, length * 2.0f, width, width * 0.4f);
-        slot.addRoundedRectangle (-width * 0.5f, -length, width, length * 2.0f, width * 0.4f);
-        slot.setUsingNonZeroWinding (true);
-
-        const auto place = juce::AffineTransform::rotation (angle).translated (centre);
-        g.setColour (juce::Colour (0x70ffffff));
-        g.fillPath (slot, place.translated (0.0f, radius * 0.07f));
-        g.setColour (juce::Colour (0xff141416));
-        g.fillPath (slot, place);
-    }
-
-    // Knob picture geometry, in pixels.
-    constexpr float knobCentre = 252.0f;
-    constexpr float knobOpaqueRadius = 228.0f; // fully opaque out to here
-    constexpr float knobRimWidth = 5.0f;       // darker rim inside the opaque disc
-    constexpr float knobFadeWidth = 6.0f;      // soft dark edge outside it
-    constexpr float knobMarkDistance = 182.0f;
-    constexpr float knobMarkRadius = 15.5f;
+// Knob picture geometry, in pixels.
+constexpr float knobCentre = 252.0f;
+constexpr float knobOpaqueRadius = 228.0f; // fully opaque out to here
+constexpr float knobRimWidth = 5.0f; // darker rim inside the opaque disc
+constexpr float knobFadeWidth = 6.0f; // soft dark edge outside it
+constexpr float knobMarkDistance = 182.0f;
+constexpr float knobMarkRadius = 15.5f;
 } // namespace
 
 ArtworkPainter::ArtworkPainter (juce::Typeface::Ptr regular, juce::Typeface::Ptr semiBold, juce::Typeface::Ptr bold)
@@ -152,7 +153,7 @@ juce::Image ArtworkPainter::paintBackground() const
     const auto across = juce::Point<float> (1.0f, 2.0f) / std::sqrt (5.0f);
 
     fillPixels (image, [&] (int x, int y)
-    {
+                {
         // Twill weave: threads three pixels wide, the over-under pattern stepping one thread per row.
         constexpr int thread = 3;
         const auto column = x / thread, row = y / thread;
@@ -179,8 +180,7 @@ juce::Image ArtworkPainter::paintBackground() const
         const auto vignette = 1.0f - 0.16f * dx * dx - 0.22f * dy * dy;
 
         const auto level = (weave * mottle + grain) * (1.0f - 0.5f * band) * vignette;
-        return juce::Colour::fromRGB (toByte (37.0f * level), toByte (33.0f * level), toByte (86.0f * level));
-    });
+        return juce::Colour::fromRGB (toByte (37.0f * level), toByte (33.0f * level), toByte (86.0f * level)); });
 
     juce::Graphics g (image);
 
@@ -222,8 +222,7 @@ juce::Image ArtworkPainter::paintBackground() const
 
         // A hairline carries the wave on towards the edge, fading out.
         const auto from = inner + side * length, to = inner + side * (length + 120.0f);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.4f), from, midY,
-                                                 juce::Colours::white.withAlpha (0.0f), to, midY, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.4f), from, midY, juce::Colours::white.withAlpha (0.0f), to, midY, false));
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (juce::jmin (from, to), midY - 0.75f, juce::jmax (from, to), midY + 0.75f));
     }
 
@@ -296,11 +295,11 @@ juce::Image ArtworkPainter::paintKnob() const
     const auto mark = juce::Point<float> (knobCentre + knobMarkDistance * std::sin (markAngle),
                                           knobCentre - knobMarkDistance * std::cos (markAngle));
     const auto towardsLight = juce::Point<float> (-1.0f, -1.0f) / std::sqrt (2.0f); // light from the upper left
-    constexpr float sheenAngle = -pi * 0.25f;                                        // sheen from upper left to lower right
+    constexpr float sheenAngle = -pi * 0.25f; // sheen from upper left to lower right
     constexpr int streakPeriod = 1500;
 
     fillPixels (image, [&] (int x, int y)
-    {
+                {
         const auto offset = juce::Point<float> ((float) x, (float) y) - juce::Point<float> (knobCentre, knobCentre);
         const auto distance = offset.getDistanceFromOrigin();
 
@@ -350,8 +349,7 @@ juce::Image ArtworkPainter::paintKnob() const
         }
 
         level = juce::jlimit (0.0f, 1.0f, level);
-        return juce::Colour::fromRGBA (toByte (level * 246.0f), toByte (level * 248.0f), toByte (level * 252.0f), toByte (alpha * 255.0f));
-    });
+        return juce::Colour::fromRGBA (toByte (level * 246.0f), toByte (level * 248.0f), toByte (level * 252.0f), toByte (alpha * 255.0f)); });
 
     return image;
 }
@@ -364,14 +362,13 @@ juce::Image ArtworkPainter::paintRearPanel() const
 
     // Black powder-coated sheet: fine crinkle with a faint horizontal grain.
     fillPixels (image, [&] (int x, int y)
-    {
+                {
         const auto fx = (float) x, fy = (float) y;
         const auto crinkle = fractalNoise (fx / 2.6f, fy / 2.6f, 3, 61) - 0.5f;
         const auto grain = valueNoise (fx / 300.0f, fy / 1.5f, 62) - 0.5f;
         const auto dx = (fx - width * 0.5f) / (width * 0.5f), dy = (fy - height * 0.5f) / (height * 0.5f);
         const auto level = (0.085f + 0.05f * crinkle + 0.012f * grain + 0.014f * (hash (x, y, 63) - 0.5f)) * (1.0f - 0.25f * (dx * dx + dy * dy) * 0.5f);
-        return grey (level);
-    });
+        return grey (level); });
 
     juce::Graphics g (image);
 
@@ -380,8 +377,7 @@ juce::Image ArtworkPainter::paintRearPanel() const
     plateShape.addRoundedRectangle (plate, 24.0f);
 
     juce::DropShadow (juce::Colour (0xe0000000), 26, { 0, 8 }).drawForPath (g, plateShape);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff19191b), plate.getX(), plate.getY(),
-                                             juce::Colour (0xff060607), plate.getX(), plate.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff19191b), plate.getX(), plate.getY(), juce::Colour (0xff060607), plate.getX(), plate.getBottom(), false));
     g.fillPath (plateShape);
     g.setColour (juce::Colour (0x30ffffff));
     g.strokePath (plateShape, juce::PathStrokeType (1.5f));
@@ -407,8 +403,7 @@ juce::Image ArtworkPainter::paintRearPanel() const
         constexpr float rowHeight = 46.0f;
         g.setColour (juce::Colours::white);
         g.setFont (labelFont);
-        g.drawText (label, juce::Rectangle<float> (plate.getX() + 80.0f, top, fieldLeft - plate.getX() - 100.0f, rowHeight),
-                    juce::Justification::centredRight, false);
+        g.drawText (label, juce::Rectangle<float> (plate.getX() + 80.0f, top, fieldLeft - plate.getX() - 100.0f, rowHeight), juce::Justification::centredRight, false);
 
         const auto field = juce::Rectangle<float>::leftTopRightBottom (fieldLeft, top, fieldRight, top + rowHeight);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffffff), 0.0f, field.getY(), juce::Colour (0xffe4e4e6), 0.0f, field.getBottom(), false));

@@ -11,33 +11,33 @@
 
 namespace
 {
-    juce::Typeface::Ptr loadTypeface (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-        if (! file.loadFileAsData (data))
-            return nullptr;
+juce::Typeface::Ptr loadTypeface (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return nullptr;
 
-        return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-    }
+    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+}
 
-    bool writePng (const juce::Image& image, const juce::File& file)
-    {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
 
-    double transparentShare (const juce::Image& image)
-    {
-        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-        int clear = 0;
+double transparentShare (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    int clear = 0;
 
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                clear += data.getPixelColour (x, y).getAlpha() == 0 ? 1 : 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            clear += data.getPixelColour (x, y).getAlpha() == 0 ? 1 : 0;
 
-        return clear / (double) (image.getWidth() * image.getHeight());
-    }
+    return clear / (double) (image.getWidth() * image.getHeight());
+}
 } // namespace
 
 int main (int argc, char* argv[])
