@@ -101,9 +101,9 @@ void drawScrewHead (juce::Graphics& g, juce::Point<float> centre, float radius, 
 {
     const auto head = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre);
 
-    juce::DropShadow (juce::Colour (0xa0000000), juce::roundToInt (radius * 0.35f), { 1, 2 })
-        .drawForPath (g, [&]
-                      { juce::Path p; p.addEllipse (head); return p; }());
+    juce::Path outline;
+    outline.addEllipse (head);
+    juce::DropShadow (juce::Colour (0xa0000000), juce::roundToInt (radius * 0.35f), { 1, 2 }).drawForPath (g, outline);
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd8d9dc), centre.x - radius * 0.45f, centre.y - radius * 0.5f, juce::Colour (0xff3c3d41), centre.x + radius * 0.6f, centre.y + radius * 0.7f, true));
     g.fillEllipse (head);
@@ -152,8 +152,8 @@ juce::Image ArtworkPainter::paintBackground() const
     const auto along = juce::Point<float> (2.0f, -1.0f) / std::sqrt (5.0f);
     const auto across = juce::Point<float> (1.0f, 2.0f) / std::sqrt (5.0f);
 
-    fillPixels (image, [&] (int x, int y)
-                {
+    auto weaveAt = [&] (int x, int y)
+    {
         // Twill weave: threads three pixels wide, the over-under pattern stepping one thread per row.
         constexpr int thread = 3;
         const auto column = x / thread, row = y / thread;
@@ -162,10 +162,10 @@ juce::Image ArtworkPainter::paintBackground() const
         const auto warpOnTop = ((column + row) & 3) < 2;
 
         const auto weave = warpOnTop
-                             ? (0.82f + 0.18f * std::sin (pi * u)) * (0.93f + 0.14f * hash (column, 0, 11))
-                                   * (0.95f + 0.1f * valueNoise ((float) column, (float) y / 37.0f, 12))
-                             : (0.76f + 0.18f * std::sin (pi * v)) * (0.93f + 0.14f * hash (0, row, 13))
-                                   * (0.95f + 0.1f * valueNoise ((float) x / 41.0f, (float) row, 14));
+                               ? (0.82f + 0.18f * std::sin (pi * u)) * (0.93f + 0.14f * hash (column, 0, 11))
+                                     * (0.95f + 0.1f * valueNoise ((float) column, (float) y / 37.0f, 12))
+                               : (0.76f + 0.18f * std::sin (pi * v)) * (0.93f + 0.14f * hash (0, row, 13))
+                                     * (0.95f + 0.1f * valueNoise ((float) x / 41.0f, (float) row, 14));
 
         const auto fx = (float) x, fy = (float) y;
         const auto mottle = 0.9f + 0.2f * fractalNoise (fx / 110.0f, fy / 110.0f, 4, 21);
@@ -180,7 +180,10 @@ juce::Image ArtworkPainter::paintBackground() const
         const auto vignette = 1.0f - 0.16f * dx * dx - 0.22f * dy * dy;
 
         const auto level = (weave * mottle + grain) * (1.0f - 0.5f * band) * vignette;
-        return juce::Colour::fromRGB (toByte (37.0f * level), toByte (33.0f * level), toByte (86.0f * level)); });
+        return juce::Colour::fromRGB (toByte (37.0f * level), toByte (33.0f * level), toByte (86.0f * level));
+    };
+
+    fillPixels (image, weaveAt);
 
     juce::Graphics g (image);
 
@@ -298,8 +301,8 @@ juce::Image ArtworkPainter::paintKnob() const
     constexpr float sheenAngle = -pi * 0.25f; // sheen from upper left to lower right
     constexpr int streakPeriod = 1500;
 
-    fillPixels (image, [&] (int x, int y)
-                {
+    auto knobAt = [&] (int x, int y)
+    {
         const auto offset = juce::Point<float> ((float) x, (float) y) - juce::Point<float> (knobCentre, knobCentre);
         const auto distance = offset.getDistanceFromOrigin();
 
@@ -312,12 +315,12 @@ juce::Image ArtworkPainter::paintKnob() const
         // Cone-brushed face: fine radial streaks and a bow-tie sheen through the centre.
         const auto turn = angle / twoPi + 0.5f;
         const auto streaks = 0.55f * valueNoise (turn * (float) streakPeriod, distance / 70.0f, 51, streakPeriod)
-                           + 0.3f * valueNoise (turn * (float) streakPeriod * 0.37f, distance / 140.0f, 52, (int) ((float) streakPeriod * 0.37f))
-                           + 0.15f * hash ((int) (turn * 4000.0f), (int) (distance / 3.0f), 53);
+                             + 0.3f * valueNoise (turn * (float) streakPeriod * 0.37f, distance / 140.0f, 52, (int) ((float) streakPeriod * 0.37f))
+                             + 0.15f * hash ((int) (turn * 4000.0f), (int) (distance / 3.0f), 53);
         const auto sheen = std::abs (std::cos (angle - sheenAngle));
         auto level = 0.70f + 0.17f * std::pow (sheen, 3.0f) + 0.07f * std::pow (sheen, 40.0f)
-                   - 0.06f * std::pow (std::sin (angle - sheenAngle), 2.0f)
-                   + 0.09f * (streaks - 0.5f) * smoothStep (4.0f, 40.0f, distance);
+                     - 0.06f * std::pow (std::sin (angle - sheenAngle), 2.0f)
+                     + 0.09f * (streaks - 0.5f) * smoothStep (4.0f, 40.0f, distance);
 
         // A small spun centre where the brushing meets.
         level += 0.05f * (1.0f - smoothStep (0.0f, 7.0f, distance)) - 0.04f * std::exp (-std::pow ((distance - 8.0f) / 1.5f, 2.0f));
@@ -349,7 +352,10 @@ juce::Image ArtworkPainter::paintKnob() const
         }
 
         level = juce::jlimit (0.0f, 1.0f, level);
-        return juce::Colour::fromRGBA (toByte (level * 246.0f), toByte (level * 248.0f), toByte (level * 252.0f), toByte (alpha * 255.0f)); });
+        return juce::Colour::fromRGBA (toByte (level * 246.0f), toByte (level * 248.0f), toByte (level * 252.0f), toByte (alpha * 255.0f));
+    };
+
+    fillPixels (image, knobAt);
 
     return image;
 }
@@ -361,14 +367,17 @@ juce::Image ArtworkPainter::paintRearPanel() const
     juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
 
     // Black powder-coated sheet: fine crinkle with a faint horizontal grain.
-    fillPixels (image, [&] (int x, int y)
-                {
+    auto sheetAt = [&] (int x, int y)
+    {
         const auto fx = (float) x, fy = (float) y;
         const auto crinkle = fractalNoise (fx / 2.6f, fy / 2.6f, 3, 61) - 0.5f;
         const auto grain = valueNoise (fx / 300.0f, fy / 1.5f, 62) - 0.5f;
         const auto dx = (fx - width * 0.5f) / (width * 0.5f), dy = (fy - height * 0.5f) / (height * 0.5f);
         const auto level = (0.085f + 0.05f * crinkle + 0.012f * grain + 0.014f * (hash (x, y, 63) - 0.5f)) * (1.0f - 0.25f * (dx * dx + dy * dy) * 0.5f);
-        return grey (level); });
+        return grey (level);
+    };
+
+    fillPixels (image, sheetAt);
 
     juce::Graphics g (image);
 
