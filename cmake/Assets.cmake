@@ -5,7 +5,9 @@ set (MARLUNE_FONTS_DIR "${PROJECT_SOURCE_DIR}/deps/fonts" CACHE PATH "Folder hol
 
 file (STRINGS "${CMAKE_CURRENT_LIST_DIR}/SourceSans3.sha256" font_sums)
 foreach (line IN LISTS font_sums)
-    string (REGEX MATCH "^([0-9a-f]+)  (.+)$" parsed "${line}")
+    if (NOT line MATCHES "^([0-9a-f]+)  (.+)$")
+        continue()
+    endif()
     set (expected "${CMAKE_MATCH_1}")
     set (font "${MARLUNE_FONTS_DIR}/${CMAKE_MATCH_2}")
 

@@ -312,9 +312,13 @@ TEST (KnobPicture, DiscIsOpaqueToRadius228ThenFadesOutBy234)
             const auto a = knob.alpha (x, y);
 
             if (d <= 228.0)
+            {
                 ASSERT_EQ (a, 255) << "at " << x << ", " << y;
+            }
             if (d >= 234.0 || x < 18 || x > 486 || y < 18 || y > 486)
+            {
                 ASSERT_EQ (a, 0) << "at " << x << ", " << y;
+            }
 
             if (d > 228.5 && d < 230.0)
             {
@@ -402,7 +406,9 @@ TEST (KnobPicture, PositionMarkIsCentred182PixelsOutAt218Point76Degrees)
     for (int y = 0; y < knob.height(); ++y)
         for (int x = 0; x < knob.width(); ++x)
             if (distanceFromKnobCentre (x, y) < 210.0 && luminance (knob.at (x, y)) < 0.45f)
+            {
                 ASSERT_LT (std::hypot (x - cx, y - cy), diameter * 0.5 + 1.5) << "stray dark pixel at " << x << ", " << y;
+            }
 }
 
 //==============================================================================
@@ -420,7 +426,9 @@ TEST (WarningPicture, MarginsAreClearAndTheVeilIsHalfOpaqueWhite)
             const auto c = warning.at (x, y);
 
             if (! veil.contains (x, y))
+            {
                 ASSERT_EQ (c.getAlpha(), 0) << "margin at " << x << ", " << y;
+            }
             else if (! cardAndShadow.contains (x, y))
             {
                 ASSERT_NEAR (c.getAlpha(), 128, 2) << "veil at " << x << ", " << y;
@@ -485,7 +493,9 @@ TEST (LogoPicture, WhiteArtworkOnAMostlyTransparentGround)
             if (c.getAlpha() == 0)
                 ++clear;
             else if (c.getAlpha() > 32)
+            {
                 ASSERT_GE (juce::jmin (c.getRed(), c.getGreen(), c.getBlue()), 245) << "at " << x << ", " << y;
+            }
         }
     }
 
