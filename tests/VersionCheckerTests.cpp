@@ -377,6 +377,8 @@ namespace
         { "ConnectionRefused", std::nullopt, false, false, {} },
     };
 
+    void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.name; }
+
     class VersionCheckerResponse : public VersionCheckerTest, public ::testing::WithParamInterface<ResponseCase>
     {
     };
@@ -441,6 +443,8 @@ namespace
         { "JsonArray", std::nullopt, nullptr, "[1, 2, 3]", false },
     };
 
+    void PrintTo (const FreshnessCase& c, std::ostream* os) { *os << c.name; }
+
     class VersionCheckerCache : public VersionCheckerTest, public ::testing::WithParamInterface<FreshnessCase>
     {
     };
@@ -452,20 +456,28 @@ TEST_P (VersionCheckerCache, FreshCacheSparesTheRequest)
     std::unique_ptr<TestServer> server;
     juce::String written;
 
-    // A case on the boundary only counts when the checker read the clock in the same
-    // millisecond as the stamp was made; otherwise it is tried again.
+    // The boundary case only counts when the checker reads the clock in the very
+    // millisecond the stamp was made for; the file is written ahead, the checker
+    // started as that millisecond begins, and the whole tried again if it ran over.
+    const auto onBoundary = c.ageMs == dayMs;
+
     for (int attempt = 0;; ++attempt)
     {
-        ASSERT_LT (attempt, 200) << "the clock never stood still long enough";
+        ASSERT_LT (attempt, 100) << "the checker never started within one millisecond";
         checker.reset();
         server = std::make_unique<TestServer> (Reply::update);
 
-        const auto stampedAt = juce::Time::currentTimeMillis();
-        written = c.ageMs.has_value() ? cacheText (stampedAt - *c.ageMs, c.checkedAgainst, true) : juce::String (c.rawText);
+        const auto checkAt = juce::Time::currentTimeMillis() + 5;
+        written = c.ageMs.has_value() ? cacheText (checkAt - *c.ageMs, c.checkedAgainst, true) : juce::String (c.rawText);
         writeCache (written);
+
+        while (juce::Time::currentTimeMillis() < checkAt)
+        {
+        }
+
         start (server->getBaseUrl());
 
-        if (juce::Time::currentTimeMillis() == stampedAt)
+        if (! onBoundary || juce::Time::currentTimeMillis() == checkAt)
             break;
     }
 
