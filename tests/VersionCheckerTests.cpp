@@ -13,375 +13,388 @@
 #if JUCE_MAJOR_VERSION >= 8
 namespace juce::detail
 {
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 using juce::detail::dispatchNextMessageOnSystemQueue;
 #else
 namespace juce
 {
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 using juce::dispatchNextMessageOnSystemQueue;
 #endif
 
 namespace
 {
-    const juce::String product = "Qyx";
-    const juce::String version = "1.0.0";
-    const juce::String expectedRequestLine = "GET /api/check_version.php?producto=Qyx&version_actual=1.0.0 HTTP/1.1";
-    const juce::String serverDownloadUrl = "https://calvenro.com/descargas/qyx-marlune";
-    const juce::String cachedDownloadUrl = "https://calvenro.com/descargas/desde-cache";
-    constexpr juce::int64 dayMs = 86400000;
+const juce::String product = "Qyx";
+const juce::String version = "1.0.0";
+const juce::String expectedRequestLine = "GET /api/check_version.php?producto=Qyx&version_actual=1.0.0 HTTP/1.1";
+const juce::String serverDownloadUrl = "https://calvenro.com/descargas/qyx-marlune";
+const juce::String cachedDownloadUrl = "https://calvenro.com/descargas/desde-cache";
+constexpr juce::int64 dayMs = 86400000;
 
-    // Generous: the checker's thread runs at idle priority on a busy machine.
-    constexpr int patienceMs = 30000;
+// Generous: the checker's thread runs at idle priority on a busy machine.
+constexpr int patienceMs = 30000;
 
-    bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
 
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            if (! dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-
-        return true;
+        if (! dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
     }
 
-    void pumpFor (int ms)
+    return true;
+}
+
+template <typename Case>
+std::string caseName (const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+void pumpFor (int ms)
+{
+    pumpUntil ([]
+               { return false; },
+               ms);
+}
+
+//==============================================================================
+enum class Reply
+{
+    update,
+    noUpdateWithDetails,
+    onlyUpdateFlag,
+    unsafeDownloadUrl,
+    htmlError500,
+    jsonArray,
+    emptyBody,
+    acceptAndStall
+};
+
+/** A one-request-at-a-time HTTP server on 127.0.0.1 that answers every GET the same way. */
+class TestServer : private juce::Thread
+{
+public:
+    explicit TestServer (Reply replyToUse)
+        : juce::Thread ("TestServer"), reply (replyToUse)
     {
-        pumpUntil ([] { return false; }, ms);
+        if (! listener.createListener (0, "127.0.0.1"))
+            throw std::runtime_error ("cannot listen on 127.0.0.1");
+
+        startThread();
     }
 
-    //==============================================================================
-    enum class Reply
+    ~TestServer() override
     {
-        update,
-        noUpdateWithDetails,
-        onlyUpdateFlag,
-        unsafeDownloadUrl,
-        htmlError500,
-        jsonArray,
-        emptyBody,
-        acceptAndStall
-    };
+        stopThread (5000);
+        listener.close();
+    }
 
-    /** A one-request-at-a-time HTTP server on 127.0.0.1 that answers every GET the same way. */
-    class TestServer : private juce::Thread
+    juce::String getBaseUrl() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
+
+    int getConnections() const { return connections.load(); }
+    int getRequests() const { return requests.load(); }
+
+    juce::String getRequestLine() const
     {
-    public:
-        explicit TestServer (Reply replyToUse)
-            : juce::Thread ("TestServer"), reply (replyToUse)
+        const juce::ScopedLock sl (lock);
+        return requestLine;
+    }
+
+    bool waitForRequests (int count, int timeoutMs) const
+    {
+        return pumpUntil ([this, count]
+                          { return requests.load() >= count; },
+                          timeoutMs);
+    }
+
+    /** True once the client has closed the connection the server is stalling on. */
+    bool stalledConnectionClosedByPeer (int timeoutMs)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (stalled.empty())
+            return false;
+
+        auto& socket = *stalled.back();
+        char byte;
+        return socket.waitUntilReady (true, timeoutMs) == 1 && socket.read (&byte, 1, false) <= 0;
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
         {
-            if (! listener.createListener (0, "127.0.0.1"))
-                throw std::runtime_error ("cannot listen on 127.0.0.1");
+            if (listener.waitUntilReady (true, 20) != 1)
+                continue;
 
-            startThread();
-        }
+            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
 
-        ~TestServer() override
-        {
-            stopThread (5000);
-            listener.close();
-        }
-
-        juce::String getBaseUrl() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
-
-        int getConnections() const { return connections.load(); }
-        int getRequests() const { return requests.load(); }
-
-        juce::String getRequestLine() const
-        {
-            const juce::ScopedLock sl (lock);
-            return requestLine;
-        }
-
-        bool waitForRequests (int count, int timeoutMs) const
-        {
-            return pumpUntil ([this, count] { return requests.load() >= count; }, timeoutMs);
-        }
-
-        /** True once the client has closed the connection the server is stalling on. */
-        bool stalledConnectionClosedByPeer (int timeoutMs)
-        {
-            const juce::ScopedLock sl (lock);
-
-            if (stalled.empty())
-                return false;
-
-            auto& socket = *stalled.back();
-            char byte;
-            return socket.waitUntilReady (true, timeoutMs) == 1 && socket.read (&byte, 1, false) <= 0;
-        }
-
-    private:
-        void run() override
-        {
-            while (! threadShouldExit())
+            if (connection != nullptr)
             {
-                if (listener.waitUntilReady (true, 20) != 1)
-                    continue;
-
-                std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
-
-                if (connection != nullptr)
-                {
-                    ++connections;
-                    serve (std::move (connection));
-                }
+                ++connections;
+                serve (std::move (connection));
             }
         }
+    }
 
-        void serve (std::unique_ptr<juce::StreamingSocket> connection)
+    void serve (std::unique_ptr<juce::StreamingSocket> connection)
+    {
+        juce::String received;
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! received.contains ("\r\n\r\n") && juce::Time::getMillisecondCounter() < end && ! threadShouldExit())
         {
-            juce::String received;
-            const auto end = juce::Time::getMillisecondCounter() + 5000;
+            if (connection->waitUntilReady (true, 20) != 1)
+                continue;
 
-            while (! received.contains ("\r\n\r\n") && juce::Time::getMillisecondCounter() < end && ! threadShouldExit())
-            {
-                if (connection->waitUntilReady (true, 20) != 1)
-                    continue;
+            char buffer[1024];
+            const auto numRead = connection->read (buffer, (int) sizeof (buffer), false);
 
-                char buffer[1024];
-                const auto numRead = connection->read (buffer, (int) sizeof (buffer), false);
-
-                if (numRead <= 0)
-                    return;
-
-                received += juce::String::fromUTF8 (buffer, numRead);
-            }
-
-            {
-                const juce::ScopedLock sl (lock);
-                requestLine = received.upToFirstOccurrenceOf ("\r\n", false, false);
-            }
-
-            ++requests;
-
-            if (reply == Reply::acceptAndStall)
-            {
-                const juce::ScopedLock sl (lock);
-                stalled.push_back (std::move (connection));
+            if (numRead <= 0)
                 return;
-            }
 
-            const auto [status, contentType, body] = answerFor (reply);
-            const auto bodyBytes = (int) body.getNumBytesAsUTF8();
-            const auto response = "HTTP/1.1 " + juce::String (status) + "\r\n"
-                                  + "Content-Type: " + contentType + "\r\n"
-                                  + "Content-Length: " + juce::String (bodyBytes) + "\r\n"
-                                  + "Connection: close\r\n\r\n" + body;
-            connection->write (response.toRawUTF8(), (int) response.getNumBytesAsUTF8());
+            received += juce::String::fromUTF8 (buffer, numRead);
         }
 
-        struct Answer
         {
-            const char* status;
-            const char* contentType;
-            juce::String body;
-        };
-
-        static Answer answerFor (Reply r)
-        {
-            switch (r)
-            {
-                case Reply::update:
-                    return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": true, "version_disponible": "1.1.0", "changelog": "Nuevo modo\nmono", "url_descarga": ")" + serverDownloadUrl + R"(", "otra_clave": 5})" };
-                case Reply::noUpdateWithDetails:
-                    return { "200 OK", "application/json", R"({"hay_actualizacion": false, "es_mayor": true, "version_disponible": "2.0.0", "changelog": "Todo nuevo", "url_descarga": "https://calvenro.com/x"})" };
-                case Reply::onlyUpdateFlag:
-                    return { "200 OK", "application/json", R"({"hay_actualizacion": true})" };
-                case Reply::unsafeDownloadUrl:
-                    return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": false, "version_disponible": "1.0.1", "changelog": "", "url_descarga": "C:\\Windows\\System32\\calc.exe"})" };
-                case Reply::htmlError500:
-                    return { "500 Internal Server Error", "text/html", "<html><body><h1>500 Internal Server Error</h1></body></html>" };
-                case Reply::jsonArray:
-                    return { "200 OK", "application/json", R"([{"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"}])" };
-                case Reply::emptyBody:
-                case Reply::acceptAndStall:
-                    break;
-            }
-
-            return { "200 OK", "application/json", {} };
+            const juce::ScopedLock sl (lock);
+            requestLine = received.upToFirstOccurrenceOf ("\r\n", false, false);
         }
 
-        const Reply reply;
-        juce::StreamingSocket listener;
-        std::atomic<int> connections { 0 }, requests { 0 };
-        juce::CriticalSection lock;
-        juce::String requestLine;
-        std::vector<std::unique_ptr<juce::StreamingSocket>> stalled;
+        ++requests;
+
+        if (reply == Reply::acceptAndStall)
+        {
+            const juce::ScopedLock sl (lock);
+            stalled.push_back (std::move (connection));
+            return;
+        }
+
+        const auto [status, contentType, body] = answerFor (reply);
+        const auto bodyBytes = (int) body.getNumBytesAsUTF8();
+        const auto response = "HTTP/1.1 " + juce::String (status) + "\r\n"
+                              + "Content-Type: " + contentType + "\r\n"
+                              + "Content-Length: " + juce::String (bodyBytes) + "\r\n"
+                              + "Connection: close\r\n\r\n" + body;
+        connection->write (response.toRawUTF8(), (int) response.getNumBytesAsUTF8());
+    }
+
+    struct Answer
+    {
+        const char* status;
+        const char* contentType;
+        juce::String body;
     };
 
-    /** An address on 127.0.0.1 where nothing listens. */
-    juce::String refusedBaseUrl()
+    static Answer answerFor (Reply r)
     {
-        juce::StreamingSocket probe;
-        probe.createListener (0, "127.0.0.1");
-        const auto port = probe.getBoundPort();
-        probe.close();
-        return "http://127.0.0.1:" + juce::String (port);
-    }
-
-    //==============================================================================
-    struct Result
-    {
-        bool update = false;
-        bool major = false;
-        juce::String availableVersion, changelog, downloadUrl;
-    };
-
-    /** Checks the cache file byte by byte and key by key. */
-    void expectCacheFile (const juce::File& file, const Result& expected, juce::int64 writtenFrom, juce::int64 writtenTo)
-    {
-        ASSERT_TRUE (file.existsAsFile());
-
-        juce::MemoryBlock raw;
-        ASSERT_TRUE (file.loadFileAsData (raw));
-        const auto* bytes = static_cast<const char*> (raw.getData());
-        const auto size = raw.getSize();
-
-        ASSERT_GT (size, 0u);
-        EXPECT_EQ (bytes[0], '{') << "no byte-order mark, the object starts at once";
-
-        int lineEnds = 0;
-        for (size_t i = 0; i < size; ++i)
+        switch (r)
         {
-            if (bytes[i] == '\n')
-            {
-                EXPECT_TRUE (i > 0 && bytes[i - 1] == '\r') << "bare LF at byte " << i;
-                ++lineEnds;
-            }
-            else if (bytes[i] == '\r')
-            {
-                EXPECT_TRUE (i + 1 < size && bytes[i + 1] == '\n') << "bare CR at byte " << i;
-            }
+            case Reply::update:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": true, "version_disponible": "1.1.0", "changelog": "Nuevo modo\nmono", "url_descarga": ")" + serverDownloadUrl + R"(", "otra_clave": 5})" };
+            case Reply::noUpdateWithDetails:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": false, "es_mayor": true, "version_disponible": "2.0.0", "changelog": "Todo nuevo", "url_descarga": "https://calvenro.com/x"})" };
+            case Reply::onlyUpdateFlag:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": true})" };
+            case Reply::unsafeDownloadUrl:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": false, "version_disponible": "1.0.1", "changelog": "", "url_descarga": "C:\\Windows\\System32\\calc.exe"})" };
+            case Reply::htmlError500:
+                return { "500 Internal Server Error", "text/html", "<html><body><h1>500 Internal Server Error</h1></body></html>" };
+            case Reply::jsonArray:
+                return { "200 OK", "application/json", R"([{"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"}])" };
+            case Reply::emptyBody:
+            case Reply::acceptAndStall:
+                break;
         }
-        EXPECT_GE (lineEnds, 8) << "one key per line";
 
-        const auto json = juce::JSON::parse (juce::String::fromUTF8 (bytes, (int) size));
-        ASSERT_TRUE (json.isObject());
-
-        const auto& properties = json.getDynamicObject()->getProperties();
-        const char* keys[] = { "checkedAtMs", "checkedAgainstVersion", "hay_actualizacion", "es_mayor", "version_disponible", "changelog", "url_descarga" };
-        ASSERT_EQ (properties.size(), 7);
-
-        for (int i = 0; i < 7; ++i)
-            EXPECT_EQ (properties.getName (i).toString(), juce::String (keys[i])) << "key " << i;
-
-        const auto& checkedAt = properties["checkedAtMs"];
-        EXPECT_TRUE (checkedAt.isInt() || checkedAt.isInt64());
-        EXPECT_GE ((juce::int64) checkedAt, writtenFrom);
-        EXPECT_LE ((juce::int64) checkedAt, writtenTo);
-
-        EXPECT_TRUE (properties["checkedAgainstVersion"].isString());
-        EXPECT_EQ (properties["checkedAgainstVersion"].toString(), version);
-        EXPECT_TRUE (properties["hay_actualizacion"].isBool());
-        EXPECT_EQ ((bool) properties["hay_actualizacion"], expected.update);
-        EXPECT_TRUE (properties["es_mayor"].isBool());
-        EXPECT_EQ ((bool) properties["es_mayor"], expected.major);
-        EXPECT_EQ (properties["version_disponible"].toString(), expected.availableVersion);
-        EXPECT_EQ (properties["changelog"].toString(), expected.changelog);
-        EXPECT_EQ (properties["url_descarga"].toString(), expected.downloadUrl);
+        return { "200 OK", "application/json", {} };
     }
 
-    juce::String cacheText (juce::int64 checkedAtMs, const juce::String& checkedAgainst, bool update)
+    const Reply reply;
+    juce::StreamingSocket listener;
+    std::atomic<int> connections { 0 }, requests { 0 };
+    juce::CriticalSection lock;
+    juce::String requestLine;
+    std::vector<std::unique_ptr<juce::StreamingSocket>> stalled;
+};
+
+/** An address on 127.0.0.1 where nothing listens. */
+juce::String refusedBaseUrl()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    const auto port = probe.getBoundPort();
+    probe.close();
+    return "http://127.0.0.1:" + juce::String (port);
+}
+
+//==============================================================================
+struct Result
+{
+    bool update = false;
+    bool major = false;
+    juce::String availableVersion, changelog, downloadUrl;
+};
+
+/** Checks the cache file byte by byte and key by key. */
+void expectCacheFile (const juce::File& file, const Result& expected, juce::int64 writtenFrom, juce::int64 writtenTo)
+{
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::MemoryBlock raw;
+    ASSERT_TRUE (file.loadFileAsData (raw));
+    const auto* bytes = static_cast<const char*> (raw.getData());
+    const auto size = raw.getSize();
+
+    ASSERT_GT (size, 0u);
+    EXPECT_EQ (bytes[0], '{') << "no byte-order mark, the object starts at once";
+
+    int lineEnds = 0;
+    for (size_t i = 0; i < size; ++i)
     {
-        return "{\r\n  \"checkedAtMs\": " + juce::String (checkedAtMs) + ",\r\n  \"checkedAgainstVersion\": \"" + checkedAgainst
-               + "\",\r\n  \"hay_actualizacion\": " + (update ? "true" : "false")
-               + ",\r\n  \"es_mayor\": false,\r\n  \"version_disponible\": \"1.0.5\",\r\n  \"changelog\": \"\",\r\n  \"url_descarga\": \""
-               + cachedDownloadUrl + "\"\r\n}";
+        if (bytes[i] == '\n')
+        {
+            EXPECT_TRUE (i > 0 && bytes[i - 1] == '\r') << "bare LF at byte " << i;
+            ++lineEnds;
+        }
+        else if (bytes[i] == '\r')
+        {
+            EXPECT_TRUE (i + 1 < size && bytes[i + 1] == '\n') << "bare CR at byte " << i;
+        }
     }
+    EXPECT_GE (lineEnds, 8) << "one key per line";
 
-    //==============================================================================
-    /** Points the user's home, and with it the application-data folder, at a fresh
+    const auto json = juce::JSON::parse (juce::String::fromUTF8 (bytes, (int) size));
+    ASSERT_TRUE (json.isObject());
+
+    const auto& properties = json.getDynamicObject()->getProperties();
+    const char* keys[] = { "checkedAtMs", "checkedAgainstVersion", "hay_actualizacion", "es_mayor", "version_disponible", "changelog", "url_descarga" };
+    ASSERT_EQ (properties.size(), 7);
+
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (properties.getName (i).toString(), juce::String (keys[i])) << "key " << i;
+
+    const auto& checkedAt = properties["checkedAtMs"];
+    EXPECT_TRUE (checkedAt.isInt() || checkedAt.isInt64());
+    EXPECT_GE ((juce::int64) checkedAt, writtenFrom);
+    EXPECT_LE ((juce::int64) checkedAt, writtenTo);
+
+    EXPECT_TRUE (properties["checkedAgainstVersion"].isString());
+    EXPECT_EQ (properties["checkedAgainstVersion"].toString(), version);
+    EXPECT_TRUE (properties["hay_actualizacion"].isBool());
+    EXPECT_EQ ((bool) properties["hay_actualizacion"], expected.update);
+    EXPECT_TRUE (properties["es_mayor"].isBool());
+    EXPECT_EQ ((bool) properties["es_mayor"], expected.major);
+    EXPECT_EQ (properties["version_disponible"].toString(), expected.availableVersion);
+    EXPECT_EQ (properties["changelog"].toString(), expected.changelog);
+    EXPECT_EQ (properties["url_descarga"].toString(), expected.downloadUrl);
+}
+
+juce::String cacheText (juce::int64 checkedAtMs, const juce::String& checkedAgainst, bool update)
+{
+    return "{\r\n  \"checkedAtMs\": " + juce::String (checkedAtMs) + ",\r\n  \"checkedAgainstVersion\": \"" + checkedAgainst
+           + "\",\r\n  \"hay_actualizacion\": " + (update ? "true" : "false")
+           + ",\r\n  \"es_mayor\": false,\r\n  \"version_disponible\": \"1.0.5\",\r\n  \"changelog\": \"\",\r\n  \"url_descarga\": \""
+           + cachedDownloadUrl + "\"\r\n}";
+}
+
+//==============================================================================
+/** Points the user's home, and with it the application-data folder, at a fresh
         temporary folder for the duration of one test.
     */
-    class VersionCheckerTest : public ::testing::Test
+class VersionCheckerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-    protected:
-        void SetUp() override
-        {
-            if (const char* home = std::getenv ("HOME"))
-                previousHome = home;
+        if (const char* home = std::getenv ("HOME"))
+            previousHome = home;
 
-            home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-update-home", {}, false);
-            ASSERT_TRUE (home.createDirectory());
-            ASSERT_TRUE (home.getChildFile (".config").createDirectory());
-            ASSERT_EQ (setenv ("HOME", home.getFullPathName().toRawUTF8(), 1), 0);
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-update-home", {}, false);
+        ASSERT_TRUE (home.createDirectory());
+        ASSERT_TRUE (home.getChildFile (".config").createDirectory());
+        ASSERT_EQ (setenv ("HOME", home.getFullPathName().toRawUTF8(), 1), 0);
 
-            appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-            ASSERT_TRUE (appData.isAChildOf (home)) << appData.getFullPathName();
-            cacheFile = appData.getChildFile ("Calvenro").getChildFile ("Qyx_version_cache.json");
-        }
+        appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        ASSERT_TRUE (appData.isAChildOf (home)) << appData.getFullPathName();
+        cacheFile = appData.getChildFile ("Calvenro").getChildFile ("Qyx_version_cache.json");
+    }
 
-        void TearDown() override
-        {
-            checker.reset();
-
-            if (previousHome.has_value())
-                setenv ("HOME", previousHome->c_str(), 1);
-            else
-                unsetenv ("HOME");
-
-            home.deleteRecursively();
-        }
-
-        void start (const juce::String& baseUrl)
-        {
-            checker = std::make_unique<CalvenroVersionChecker> (product, version, [this] { ++callbacks; }, baseUrl);
-        }
-
-        void writeCache (const juce::String& text)
-        {
-            ASSERT_TRUE (cacheFile.getParentDirectory().createDirectory());
-            ASSERT_TRUE (cacheFile.replaceWithText (text, false, false, "\r\n"));
-        }
-
-        /** Waits for the thread to end, then delivers whatever it posted. */
-        void finish()
-        {
-            ASSERT_TRUE (checker->waitForThreadToExit (patienceMs));
-            pumpFor (200);
-        }
-
-        std::optional<std::string> previousHome;
-        juce::File home, appData, cacheFile;
-        int callbacks = 0;
-        std::unique_ptr<CalvenroVersionChecker> checker;
-    };
-
-    //==============================================================================
-    struct ResponseCase
+    void TearDown() override
     {
-        const char* name;
-        std::optional<Reply> reply; // none: the port refuses connections
-        bool notified;
-        bool cached;
-        Result result;
-    };
+        checker.reset();
 
-    const ResponseCase responseCases[] = {
-        { "Update", Reply::update, true, true, { true, true, "1.1.0", "Nuevo modo\nmono", serverDownloadUrl } },
-        { "NoUpdateIgnoresOtherKeys", Reply::noUpdateWithDetails, true, true, {} },
-        { "OnlyTheUpdateFlag", Reply::onlyUpdateFlag, true, true, { true, false, {}, {}, {} } },
-        { "DownloadAddressThatIsNoWebPage", Reply::unsafeDownloadUrl, true, true, { true, false, "1.0.1", {}, {} } },
-        { "HtmlErrorPage", Reply::htmlError500, true, false, {} },
-        { "JsonArray", Reply::jsonArray, true, false, {} },
-        { "EmptyBody", Reply::emptyBody, true, false, {} },
-        { "ServerNeverAnswers", Reply::acceptAndStall, false, false, {} },
-        { "ConnectionRefused", std::nullopt, false, false, {} },
-    };
+        if (previousHome.has_value())
+            setenv ("HOME", previousHome->c_str(), 1);
+        else
+            unsetenv ("HOME");
 
-    void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.name; }
+        home.deleteRecursively();
+    }
 
-    class VersionCheckerResponse : public VersionCheckerTest, public ::testing::WithParamInterface<ResponseCase>
+    void start (const juce::String& baseUrl)
     {
-    };
+        auto countCallback = [this]
+        { ++callbacks; };
+        checker = std::make_unique<CalvenroVersionChecker> (product, version, countCallback, baseUrl);
+    }
+
+    void writeCache (const juce::String& text)
+    {
+        ASSERT_TRUE (cacheFile.getParentDirectory().createDirectory());
+        ASSERT_TRUE (cacheFile.replaceWithText (text, false, false, "\r\n"));
+    }
+
+    /** Waits for the thread to end, then delivers whatever it posted. */
+    void finish()
+    {
+        ASSERT_TRUE (checker->waitForThreadToExit (patienceMs));
+        pumpFor (200);
+    }
+
+    std::optional<std::string> previousHome;
+    juce::File home, appData, cacheFile;
+    int callbacks = 0;
+    std::unique_ptr<CalvenroVersionChecker> checker;
+};
+
+//==============================================================================
+struct ResponseCase
+{
+    const char* name;
+    std::optional<Reply> reply; // none: the port refuses connections
+    bool notified;
+    bool cached;
+    Result result;
+};
+
+const ResponseCase responseCases[] = {
+    { "Update", Reply::update, true, true, { true, true, "1.1.0", "Nuevo modo\nmono", serverDownloadUrl } },
+    { "NoUpdateIgnoresOtherKeys", Reply::noUpdateWithDetails, true, true, {} },
+    { "OnlyTheUpdateFlag", Reply::onlyUpdateFlag, true, true, { true, false, {}, {}, {} } },
+    { "DownloadAddressThatIsNoWebPage", Reply::unsafeDownloadUrl, true, true, { true, false, "1.0.1", {}, {} } },
+    { "HtmlErrorPage", Reply::htmlError500, true, false, {} },
+    { "JsonArray", Reply::jsonArray, true, false, {} },
+    { "EmptyBody", Reply::emptyBody, true, false, {} },
+    { "ServerNeverAnswers", Reply::acceptAndStall, false, false, {} },
+    { "ConnectionRefused", std::nullopt, false, false, {} },
+};
+
+void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionCheckerResponse : public VersionCheckerTest
+    , public ::testing::WithParamInterface<ResponseCase>
+{
+};
 } // namespace
 
 //==============================================================================
@@ -418,36 +431,37 @@ TEST_P (VersionCheckerResponse, OwnerAndCacheSeeTheAnswer)
 INSTANTIATE_TEST_SUITE_P (Replies,
                           VersionCheckerResponse,
                           ::testing::ValuesIn (responseCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          caseName<ResponseCase>);
 
 //==============================================================================
 namespace
 {
-    struct FreshnessCase
-    {
-        const char* name;
-        std::optional<juce::int64> ageMs; // none: use rawText
-        const char* checkedAgainst;
-        const char* rawText;
-        bool fresh;
-    };
+struct FreshnessCase
+{
+    const char* name;
+    std::optional<juce::int64> ageMs; // none: use rawText
+    const char* checkedAgainst;
+    const char* rawText;
+    bool fresh;
+};
 
-    const FreshnessCase freshnessCases[] = {
-        { "OneMinuteShortOfADay", dayMs - 60000, "1.0.0", nullptr, true },
-        { "ExactlyADay", dayMs, "1.0.0", nullptr, true },
-        { "OneMillisecondOverADay", dayMs + 1, "1.0.0", nullptr, false },
-        { "StampInTheFuture", -60000, "1.0.0", nullptr, false },
-        { "OtherVersion", 1000, "0.9.0", nullptr, false },
-        { "NoTimeStamp", std::nullopt, nullptr, R"({"checkedAgainstVersion": "1.0.0", "hay_actualizacion": true, "url_descarga": "https://calvenro.com/descargas/desde-cache"})", false },
-        { "CorruptText", std::nullopt, nullptr, R"({"checkedAtMs": 17, "checkedAgainst)", false },
-        { "JsonArray", std::nullopt, nullptr, "[1, 2, 3]", false },
-    };
+const FreshnessCase freshnessCases[] = {
+    { "OneMinuteShortOfADay", dayMs - 60000, "1.0.0", nullptr, true },
+    { "ExactlyADay", dayMs, "1.0.0", nullptr, true },
+    { "OneMillisecondOverADay", dayMs + 1, "1.0.0", nullptr, false },
+    { "StampInTheFuture", -60000, "1.0.0", nullptr, false },
+    { "OtherVersion", 1000, "0.9.0", nullptr, false },
+    { "NoTimeStamp", std::nullopt, nullptr, R"({"checkedAgainstVersion": "1.0.0", "hay_actualizacion": true, "url_descarga": "https://calvenro.com/descargas/desde-cache"})", false },
+    { "CorruptText", std::nullopt, nullptr, R"({"checkedAtMs": 17, "checkedAgainst)", false },
+    { "JsonArray", std::nullopt, nullptr, "[1, 2, 3]", false },
+};
 
-    void PrintTo (const FreshnessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const FreshnessCase& c, std::ostream* os) { *os << c.name; }
 
-    class VersionCheckerCache : public VersionCheckerTest, public ::testing::WithParamInterface<FreshnessCase>
-    {
-    };
+class VersionCheckerCache : public VersionCheckerTest
+    , public ::testing::WithParamInterface<FreshnessCase>
+{
+};
 } // namespace
 
 TEST_P (VersionCheckerCache, FreshCacheSparesTheRequest)
@@ -487,7 +501,9 @@ TEST_P (VersionCheckerCache, FreshCacheSparesTheRequest)
     if (c.fresh)
     {
         EXPECT_FALSE (checker->isThreadRunning());
-        EXPECT_TRUE (pumpUntil ([this] { return callbacks > 0; }, patienceMs));
+        EXPECT_TRUE (pumpUntil ([this]
+                                { return callbacks > 0; },
+                                patienceMs));
         pumpFor (200);
 
         EXPECT_EQ (callbacks, 1);
@@ -509,7 +525,7 @@ TEST_P (VersionCheckerCache, FreshCacheSparesTheRequest)
 INSTANTIATE_TEST_SUITE_P (Ages,
                           VersionCheckerCache,
                           ::testing::ValuesIn (freshnessCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          caseName<FreshnessCase>);
 
 TEST_F (VersionCheckerTest, CachedNoUpdateSparesTheRequestAndShowsNoNotice)
 {
@@ -518,7 +534,9 @@ TEST_F (VersionCheckerTest, CachedNoUpdateSparesTheRequestAndShowsNoNotice)
     start (server.getBaseUrl());
 
     EXPECT_FALSE (checker->isThreadRunning());
-    EXPECT_TRUE (pumpUntil ([this] { return callbacks > 0; }, patienceMs));
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return callbacks > 0; },
+                            patienceMs));
     EXPECT_FALSE (checker->updateAvailable.load());
     EXPECT_EQ (checker->getDownloadUrl(), juce::String());
     pumpFor (200);

@@ -4,22 +4,22 @@
 
 namespace
 {
-    constexpr int connectionTimeoutMs = 8000;
-    constexpr juce::uint64 cacheLifetimeMs = 24 * 60 * 60 * 1000;
+constexpr int connectionTimeoutMs = 8000;
+constexpr juce::uint64 cacheLifetimeMs = 24 * 60 * 60 * 1000;
 
-    // The download address ends up in the system's URL opener, which would just
-    // as happily start a local program or open a file share: only web pages pass.
-    bool isWebPageAddress (const juce::String& address)
-    {
-        return (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://"))
-               && juce::URL (address).getDomain().isNotEmpty();
-    }
+// The download address ends up in the system's URL opener, which would just
+// as happily start a local program or open a file share: only web pages pass.
+bool isWebPageAddress (const juce::String& address)
+{
+    return (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://"))
+           && juce::URL (address).getDomain().isNotEmpty();
+}
 
-    // var::isObject() is true for arrays as well.
-    bool isJsonObject (const juce::var& json)
-    {
-        return json.getDynamicObject() != nullptr;
-    }
+// var::isObject() is true for arrays as well.
+bool isJsonObject (const juce::var& json)
+{
+    return json.getDynamicObject() != nullptr;
+}
 } // namespace
 
 CalvenroVersionChecker::CalvenroVersionChecker (juce::String product,
@@ -213,9 +213,11 @@ void CalvenroVersionChecker::postResult()
 
     // Always asynchronous, even from the constructor, so the owner has stored its
     // pointer to us before the callback runs.
-    juce::MessageManager::callAsync ([alive = aliveFlag, callback = onResult]
-                                     {
-                                         if (alive->load())
-                                             callback();
-                                     });
+    auto notify = [alive = aliveFlag, callback = onResult]
+    {
+        if (alive->load())
+            callback();
+    };
+
+    juce::MessageManager::callAsync (std::move (notify));
 }
