@@ -3,4 +3,6 @@ set (MARLUNE_PRODUCT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/ParameterIDs.h
+    ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.h
     ${CMAKE_CURRENT_LIST_DIR}/JuceCompat.h)

@@ -1,0 +1,223 @@
+#include "update/CalvenroVersionChecker.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+constexpr int connectionTimeoutMs = 8000;
+constexpr juce::uint64 cacheLifetimeMs = 24 * 60 * 60 * 1000;
+
+// The download address ends up in the system's URL opener, which would just
+// as happily start a local program or open a file share: only web pages pass.
+bool isWebPageAddress (const juce::String& address)
+{
+    return (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://"))
+           && juce::URL (address).getDomain().isNotEmpty();
+}
+
+// var::isObject() is true for arrays as well.
+bool isJsonObject (const juce::var& json)
+{
+    return json.getDynamicObject() != nullptr;
+}
+} // namespace
+
+CalvenroVersionChecker::CalvenroVersionChecker (juce::String product,
+                                                juce::String version,
+                                                std::function<void()> callback,
+                                                juce::String endpoint)
+    : juce::Thread ("CalvenroVersionChecker_" + product)
+    , productName (std::move (product))
+    , currentVersion (std::move (version))
+    , onResult (std::move (callback))
+    , endpointBase (std::move (endpoint))
+    , aliveFlag (std::make_shared<std::atomic<bool>> (true))
+{
+    if (loadCache())
+        postResult();
+    else
+        startThread (juce::Thread::Priority::background);
+}
+
+CalvenroVersionChecker::~CalvenroVersionChecker()
+{
+    aliveFlag->store (false);
+    signalThreadShouldExit();
+
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    }
+
+    // With its request cancelled, run() returns within about a second. We never use
+    // stopThread's timeout: it kills the thread, which may then leave curl's or our own
+    // locks held for good. Waiting on is safe, and bounded by the request's own timeouts.
+    waitForThreadToExit (-1);
+}
+
+juce::String CalvenroVersionChecker::getDownloadUrl() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return downloadUrl;
+}
+
+void CalvenroVersionChecker::run()
+{
+    const auto url = juce::URL (endpointBase)
+                         .getChildURL ("api/check_version.php")
+                         .withParameter ("producto", productName)
+                         .withParameter ("version_actual", currentVersion);
+
+    juce::WebInputStream stream (url, false);
+    stream.withConnectionTimeout (connectionTimeoutMs);
+
+    {
+        // Tested under the lock that the destructor takes after signalling the exit,
+        // so the request is either never started or gets cancelled.
+        const juce::ScopedLock sl (streamLock);
+
+        if (threadShouldExit())
+            return;
+
+        activeStream = &stream;
+    }
+
+    // The curl back-end's connect() also returns true for a refused or timed-out
+    // connection; only isError() tells.
+    auto succeeded = stream.connect (nullptr) && ! stream.isError();
+    juce::String body;
+
+    if (succeeded && ! threadShouldExit())
+    {
+        body = stream.readEntireStreamAsString();
+        succeeded = ! stream.isError(); // a transfer broken off half-way is a failed one
+    }
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        activeStream = nullptr;
+    }
+
+    if (! succeeded || threadShouldExit())
+        return;
+
+    const auto json = juce::JSON::parse (body);
+
+    if (isJsonObject (json))
+    {
+        applyResponse (json);
+        writeCache();
+    }
+
+    postResult();
+}
+
+juce::File CalvenroVersionChecker::getCacheFile() const
+{
+    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+
+    // Without a per-user folder of its own there is nowhere safe to keep the cache (on
+    // Linux without a home this would be "/.config"), so the check then runs uncached.
+    if (appData.getFullPathName().isEmpty() || ! appData.isDirectory())
+        return {};
+
+    return appData.getChildFile ("Calvenro").getChildFile (productName + "_version_cache.json");
+}
+
+bool CalvenroVersionChecker::loadCache()
+{
+    const auto file = getCacheFile();
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+
+    const auto json = juce::JSON::parse (file.loadFileAsString());
+
+    if (! isJsonObject (json))
+        return false;
+
+    // Unsigned, so that a time stamp from the future (or none at all) counts as stale.
+    const auto checkedAt = static_cast<juce::int64> (json.getProperty ("checkedAtMs", 0));
+    const auto age = static_cast<juce::uint64> (juce::Time::currentTimeMillis()) - static_cast<juce::uint64> (checkedAt);
+
+    if (age > cacheLifetimeMs)
+        return false;
+
+    if (json.getProperty ("checkedAgainstVersion", {}).toString() != currentVersion)
+        return false;
+
+    applyResponse (json);
+    return true;
+}
+
+void CalvenroVersionChecker::writeCache()
+{
+    const auto file = getCacheFile();
+
+    if (file.getFullPathName().isEmpty())
+        return;
+
+    file.getParentDirectory().createDirectory();
+
+    // The last five keys are the answer's own, so the file reads back through applyResponse.
+    auto* cache = new juce::DynamicObject();
+    const juce::var cacheVar (cache);
+    cache->setProperty ("checkedAtMs", juce::Time::currentTimeMillis());
+    cache->setProperty ("checkedAgainstVersion", currentVersion);
+    cache->setProperty ("hay_actualizacion", updateAvailable.load());
+    cache->setProperty ("es_mayor", majorUpdate.load());
+
+    {
+        const juce::ScopedLock sl (resultLock);
+        cache->setProperty ("version_disponible", availableVersion);
+        cache->setProperty ("changelog", changelog);
+        cache->setProperty ("url_descarga", downloadUrl);
+    }
+
+    // 8-bit UTF-8 without byte-order mark, CR LF line ends.
+    file.replaceWithText (juce::JSON::toString (cacheVar), false, false, "\r\n");
+}
+
+void CalvenroVersionChecker::applyResponse (const juce::var& json)
+{
+    if (! static_cast<bool> (json.getProperty ("hay_actualizacion", false)))
+    {
+        updateAvailable = false;
+        return;
+    }
+
+    const bool major = json.getProperty ("es_mayor", false);
+    auto url = json.getProperty ("url_descarga", {}).toString();
+
+    if (! isWebPageAddress (url))
+        url = {};
+
+    {
+        const juce::ScopedLock sl (resultLock);
+        availableVersion = json.getProperty ("version_disponible", {}).toString();
+        changelog = json.getProperty ("changelog", {}).toString();
+        downloadUrl = url;
+    }
+
+    // The owner reads updateAvailable first, so it is written last.
+    majorUpdate = major;
+    updateAvailable = true;
+}
+
+void CalvenroVersionChecker::postResult()
+{
+    if (! onResult)
+        return;
+
+    // Always asynchronous, even from the constructor, so the owner has stored its
+    // pointer to us before the callback runs.
+    auto notify = [alive = aliveFlag, callback = onResult]
+    {
+        if (alive->load())
+            callback();
+    };
+
+    juce::MessageManager::callAsync (std::move (notify));
+}

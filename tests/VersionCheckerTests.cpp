@@ -1,0 +1,653 @@
+#include <gtest/gtest.h>
+
+#include "update/CalvenroVersionChecker.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+// runDispatchLoopUntil() only exists with JUCE_MODAL_LOOPS_PERMITTED, which the
+// plug-in leaves off; this is the call it makes to deliver one message.
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+using juce::detail::dispatchNextMessageOnSystemQueue;
+#else
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+using juce::dispatchNextMessageOnSystemQueue;
+#endif
+
+namespace
+{
+const juce::String product = "Qyx";
+const juce::String version = "1.0.0";
+const juce::String expectedRequestLine = "GET /api/check_version.php?producto=Qyx&version_actual=1.0.0 HTTP/1.1";
+const juce::String serverDownloadUrl = "https://calvenro.com/descargas/qyx-marlune";
+const juce::String cachedDownloadUrl = "https://calvenro.com/descargas/desde-cache";
+constexpr juce::int64 dayMs = 86400000;
+
+// Generous: the checker's thread runs at idle priority on a busy machine.
+constexpr int patienceMs = 30000;
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        if (! dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+template <typename Case>
+std::string caseName (const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+void pumpFor (int ms)
+{
+    pumpUntil ([]
+               { return false; },
+               ms);
+}
+
+//==============================================================================
+enum class Reply
+{
+    update,
+    noUpdateWithDetails,
+    onlyUpdateFlag,
+    unsafeDownloadUrl,
+    htmlError500,
+    jsonArray,
+    emptyBody,
+    acceptAndStall
+};
+
+/** A one-request-at-a-time HTTP server on 127.0.0.1 that answers every GET the same way. */
+class TestServer : private juce::Thread
+{
+public:
+    explicit TestServer (Reply replyToUse)
+        : juce::Thread ("TestServer"), reply (replyToUse)
+    {
+        if (! listener.createListener (0, "127.0.0.1"))
+            throw std::runtime_error ("cannot listen on 127.0.0.1");
+
+        startThread();
+    }
+
+    ~TestServer() override
+    {
+        stopThread (5000);
+        listener.close();
+    }
+
+    juce::String getBaseUrl() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
+
+    int getConnections() const { return connections.load(); }
+    int getRequests() const { return requests.load(); }
+
+    juce::String getRequestLine() const
+    {
+        const juce::ScopedLock sl (lock);
+        return requestLine;
+    }
+
+    bool waitForRequests (int count, int timeoutMs) const
+    {
+        return pumpUntil ([this, count]
+                          { return requests.load() >= count; },
+                          timeoutMs);
+    }
+
+    /** True once the client has closed the connection the server is stalling on. */
+    bool stalledConnectionClosedByPeer (int timeoutMs)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (stalled.empty())
+            return false;
+
+        auto& socket = *stalled.back();
+        char byte;
+        return socket.waitUntilReady (true, timeoutMs) == 1 && socket.read (&byte, 1, false) <= 0;
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (listener.waitUntilReady (true, 20) != 1)
+                continue;
+
+            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+
+            if (connection != nullptr)
+            {
+                ++connections;
+                serve (std::move (connection));
+            }
+        }
+    }
+
+    void serve (std::unique_ptr<juce::StreamingSocket> connection)
+    {
+        juce::String received;
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! received.contains ("\r\n\r\n") && juce::Time::getMillisecondCounter() < end && ! threadShouldExit())
+        {
+            if (connection->waitUntilReady (true, 20) != 1)
+                continue;
+
+            char buffer[1024];
+            const auto numRead = connection->read (buffer, (int) sizeof (buffer), false);
+
+            if (numRead <= 0)
+                return;
+
+            received += juce::String::fromUTF8 (buffer, numRead);
+        }
+
+        {
+            const juce::ScopedLock sl (lock);
+            requestLine = received.upToFirstOccurrenceOf ("\r\n", false, false);
+        }
+
+        ++requests;
+
+        if (reply == Reply::acceptAndStall)
+        {
+            const juce::ScopedLock sl (lock);
+            stalled.push_back (std::move (connection));
+            return;
+        }
+
+        const auto [status, contentType, body] = answerFor (reply);
+        const auto bodyBytes = (int) body.getNumBytesAsUTF8();
+        const auto response = "HTTP/1.1 " + juce::String (status) + "\r\n"
+                              + "Content-Type: " + contentType + "\r\n"
+                              + "Content-Length: " + juce::String (bodyBytes) + "\r\n"
+                              + "Connection: close\r\n\r\n" + body;
+        connection->write (response.toRawUTF8(), (int) response.getNumBytesAsUTF8());
+    }
+
+    struct Answer
+    {
+        const char* status;
+        const char* contentType;
+        juce::String body;
+    };
+
+    static Answer answerFor (Reply r)
+    {
+        switch (r)
+        {
+            case Reply::update:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": true, "version_disponible": "1.1.0", "changelog": "Nuevo modo\nmono", "url_descarga": ")" + serverDownloadUrl + R"(", "otra_clave": 5})" };
+            case Reply::noUpdateWithDetails:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": false, "es_mayor": true, "version_disponible": "2.0.0", "changelog": "Todo nuevo", "url_descarga": "https://calvenro.com/x"})" };
+            case Reply::onlyUpdateFlag:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": true})" };
+            case Reply::unsafeDownloadUrl:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": false, "version_disponible": "1.0.1", "changelog": "", "url_descarga": "C:\\Windows\\System32\\calc.exe"})" };
+            case Reply::htmlError500:
+                return { "500 Internal Server Error", "text/html", "<html><body><h1>500 Internal Server Error</h1></body></html>" };
+            case Reply::jsonArray:
+                return { "200 OK", "application/json", R"([{"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"}])" };
+            case Reply::emptyBody:
+            case Reply::acceptAndStall:
+                break;
+        }
+
+        return { "200 OK", "application/json", {} };
+    }
+
+    const Reply reply;
+    juce::StreamingSocket listener;
+    std::atomic<int> connections { 0 }, requests { 0 };
+    juce::CriticalSection lock;
+    juce::String requestLine;
+    std::vector<std::unique_ptr<juce::StreamingSocket>> stalled;
+};
+
+/** An address on 127.0.0.1 where nothing listens. */
+juce::String refusedBaseUrl()
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    const auto port = probe.getBoundPort();
+    probe.close();
+    return "http://127.0.0.1:" + juce::String (port);
+}
+
+//==============================================================================
+struct Result
+{
+    bool update = false;
+    bool major = false;
+    juce::String availableVersion, changelog, downloadUrl;
+};
+
+/** Checks the cache file byte by byte and key by key. */
+void expectCacheFile (const juce::File& file, const Result& expected, juce::int64 writtenFrom, juce::int64 writtenTo)
+{
+    ASSERT_TRUE (file.existsAsFile());
+
+    juce::MemoryBlock raw;
+    ASSERT_TRUE (file.loadFileAsData (raw));
+    const auto* bytes = static_cast<const char*> (raw.getData());
+    const auto size = raw.getSize();
+
+    ASSERT_GT (size, 0u);
+    EXPECT_EQ (bytes[0], '{') << "no byte-order mark, the object starts at once";
+
+    int lineEnds = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (bytes[i] == '\n')
+        {
+            EXPECT_TRUE (i > 0 && bytes[i - 1] == '\r') << "bare LF at byte " << i;
+            ++lineEnds;
+        }
+        else if (bytes[i] == '\r')
+        {
+            EXPECT_TRUE (i + 1 < size && bytes[i + 1] == '\n') << "bare CR at byte " << i;
+        }
+    }
+    EXPECT_GE (lineEnds, 8) << "one key per line";
+
+    const auto json = juce::JSON::parse (juce::String::fromUTF8 (bytes, (int) size));
+    ASSERT_TRUE (json.isObject());
+
+    const auto& properties = json.getDynamicObject()->getProperties();
+    const char* keys[] = { "checkedAtMs", "checkedAgainstVersion", "hay_actualizacion", "es_mayor", "version_disponible", "changelog", "url_descarga" };
+    ASSERT_EQ (properties.size(), 7);
+
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (properties.getName (i).toString(), juce::String (keys[i])) << "key " << i;
+
+    const auto& checkedAt = properties["checkedAtMs"];
+    EXPECT_TRUE (checkedAt.isInt() || checkedAt.isInt64());
+    EXPECT_GE ((juce::int64) checkedAt, writtenFrom);
+    EXPECT_LE ((juce::int64) checkedAt, writtenTo);
+
+    EXPECT_TRUE (properties["checkedAgainstVersion"].isString());
+    EXPECT_EQ (properties["checkedAgainstVersion"].toString(), version);
+    EXPECT_TRUE (properties["hay_actualizacion"].isBool());
+    EXPECT_EQ ((bool) properties["hay_actualizacion"], expected.update);
+    EXPECT_TRUE (properties["es_mayor"].isBool());
+    EXPECT_EQ ((bool) properties["es_mayor"], expected.major);
+    EXPECT_EQ (properties["version_disponible"].toString(), expected.availableVersion);
+    EXPECT_EQ (properties["changelog"].toString(), expected.changelog);
+    EXPECT_EQ (properties["url_descarga"].toString(), expected.downloadUrl);
+}
+
+juce::String cacheText (juce::int64 checkedAtMs, const juce::String& checkedAgainst, bool update)
+{
+    return "{\r\n  \"checkedAtMs\": " + juce::String (checkedAtMs) + ",\r\n  \"checkedAgainstVersion\": \"" + checkedAgainst
+           + "\",\r\n  \"hay_actualizacion\": " + (update ? "true" : "false")
+           + ",\r\n  \"es_mayor\": false,\r\n  \"version_disponible\": \"1.0.5\",\r\n  \"changelog\": \"\",\r\n  \"url_descarga\": \""
+           + cachedDownloadUrl + "\"\r\n}";
+}
+
+//==============================================================================
+/** Points the user's home, and with it the application-data folder, at a fresh
+        temporary folder for the duration of one test.
+    */
+class VersionCheckerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* home = std::getenv ("HOME"))
+            previousHome = home;
+
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-update-home", {}, false);
+        ASSERT_TRUE (home.createDirectory());
+        ASSERT_TRUE (home.getChildFile (".config").createDirectory());
+        ASSERT_EQ (setenv ("HOME", home.getFullPathName().toRawUTF8(), 1), 0);
+
+        appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        ASSERT_TRUE (appData.isAChildOf (home)) << appData.getFullPathName();
+        cacheFile = appData.getChildFile ("Calvenro").getChildFile ("Qyx_version_cache.json");
+    }
+
+    void TearDown() override
+    {
+        checker.reset();
+
+        if (previousHome.has_value())
+            setenv ("HOME", previousHome->c_str(), 1);
+        else
+            unsetenv ("HOME");
+
+        home.deleteRecursively();
+    }
+
+    void start (const juce::String& baseUrl)
+    {
+        auto countCallback = [this]
+        { ++callbacks; };
+        checker = std::make_unique<CalvenroVersionChecker> (product, version, countCallback, baseUrl);
+    }
+
+    void writeCache (const juce::String& text)
+    {
+        ASSERT_TRUE (cacheFile.getParentDirectory().createDirectory());
+        ASSERT_TRUE (cacheFile.replaceWithText (text, false, false, "\r\n"));
+    }
+
+    /** Waits for the thread to end, then delivers whatever it posted. */
+    void finish()
+    {
+        ASSERT_TRUE (checker->waitForThreadToExit (patienceMs));
+        pumpFor (200);
+    }
+
+    std::optional<std::string> previousHome;
+    juce::File home, appData, cacheFile;
+    int callbacks = 0;
+    std::unique_ptr<CalvenroVersionChecker> checker;
+};
+
+//==============================================================================
+struct ResponseCase
+{
+    const char* name;
+    std::optional<Reply> reply; // none: the port refuses connections
+    bool notified;
+    bool cached;
+    Result result;
+};
+
+const ResponseCase responseCases[] = {
+    { "Update", Reply::update, true, true, { true, true, "1.1.0", "Nuevo modo\nmono", serverDownloadUrl } },
+    { "NoUpdateIgnoresOtherKeys", Reply::noUpdateWithDetails, true, true, {} },
+    { "OnlyTheUpdateFlag", Reply::onlyUpdateFlag, true, true, { true, false, {}, {}, {} } },
+    { "DownloadAddressThatIsNoWebPage", Reply::unsafeDownloadUrl, true, true, { true, false, "1.0.1", {}, {} } },
+    { "HtmlErrorPage", Reply::htmlError500, true, false, {} },
+    { "JsonArray", Reply::jsonArray, true, false, {} },
+    { "EmptyBody", Reply::emptyBody, true, false, {} },
+    { "ServerNeverAnswers", Reply::acceptAndStall, false, false, {} },
+    { "ConnectionRefused", std::nullopt, false, false, {} },
+};
+
+void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionCheckerResponse : public VersionCheckerTest
+    , public ::testing::WithParamInterface<ResponseCase>
+{
+};
+} // namespace
+
+//==============================================================================
+TEST_P (VersionCheckerResponse, OwnerAndCacheSeeTheAnswer)
+{
+    const auto& c = GetParam();
+    std::optional<TestServer> server;
+
+    if (c.reply.has_value())
+        server.emplace (*c.reply);
+
+    const auto before = juce::Time::currentTimeMillis();
+    start (server.has_value() ? server->getBaseUrl() : refusedBaseUrl());
+    EXPECT_EQ (checker->getThreadName(), "CalvenroVersionChecker_Qyx");
+    finish();
+    const auto after = juce::Time::currentTimeMillis();
+
+    EXPECT_EQ (callbacks, c.notified ? 1 : 0);
+    EXPECT_EQ (checker->updateAvailable.load(), c.result.update);
+    EXPECT_EQ (checker->getDownloadUrl(), c.result.downloadUrl);
+
+    if (server.has_value())
+    {
+        EXPECT_EQ (server->getRequests(), 1);
+        EXPECT_EQ (server->getRequestLine(), expectedRequestLine);
+    }
+
+    if (c.cached)
+        expectCacheFile (cacheFile, c.result, before, after);
+    else
+        EXPECT_FALSE (cacheFile.exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Replies,
+                          VersionCheckerResponse,
+                          ::testing::ValuesIn (responseCases),
+                          caseName<ResponseCase>);
+
+//==============================================================================
+namespace
+{
+struct FreshnessCase
+{
+    const char* name;
+    std::optional<juce::int64> ageMs; // none: use rawText
+    const char* checkedAgainst;
+    const char* rawText;
+    bool fresh;
+};
+
+const FreshnessCase freshnessCases[] = {
+    { "OneMinuteShortOfADay", dayMs - 60000, "1.0.0", nullptr, true },
+    { "ExactlyADay", dayMs, "1.0.0", nullptr, true },
+    { "OneMillisecondOverADay", dayMs + 1, "1.0.0", nullptr, false },
+    { "StampInTheFuture", -60000, "1.0.0", nullptr, false },
+    { "OtherVersion", 1000, "0.9.0", nullptr, false },
+    { "NoTimeStamp", std::nullopt, nullptr, R"({"checkedAgainstVersion": "1.0.0", "hay_actualizacion": true, "url_descarga": "https://calvenro.com/descargas/desde-cache"})", false },
+    { "CorruptText", std::nullopt, nullptr, R"({"checkedAtMs": 17, "checkedAgainst)", false },
+    { "JsonArray", std::nullopt, nullptr, "[1, 2, 3]", false },
+};
+
+void PrintTo (const FreshnessCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionCheckerCache : public VersionCheckerTest
+    , public ::testing::WithParamInterface<FreshnessCase>
+{
+};
+} // namespace
+
+TEST_P (VersionCheckerCache, FreshCacheSparesTheRequest)
+{
+    const auto& c = GetParam();
+    std::unique_ptr<TestServer> server;
+    juce::String written;
+
+    // The boundary case only counts when the checker reads the clock in the very
+    // millisecond the stamp was made for; the file is written ahead, the checker
+    // started as that millisecond begins, and the whole tried again if it ran over.
+    const auto onBoundary = c.ageMs == dayMs;
+
+    for (int attempt = 0;; ++attempt)
+    {
+        ASSERT_LT (attempt, 100) << "the checker never started within one millisecond";
+        checker.reset();
+        server = std::make_unique<TestServer> (Reply::update);
+
+        const auto checkAt = juce::Time::currentTimeMillis() + 5;
+        written = c.ageMs.has_value() ? cacheText (checkAt - *c.ageMs, c.checkedAgainst, true) : juce::String (c.rawText);
+        writeCache (written);
+
+        while (juce::Time::currentTimeMillis() < checkAt)
+        {
+        }
+
+        start (server->getBaseUrl());
+
+        if (! onBoundary || juce::Time::currentTimeMillis() == checkAt)
+            break;
+    }
+
+    const auto constructedAt = juce::Time::currentTimeMillis();
+    EXPECT_EQ (callbacks, 0) << "never called back inside the constructor";
+
+    if (c.fresh)
+    {
+        EXPECT_FALSE (checker->isThreadRunning());
+        EXPECT_TRUE (pumpUntil ([this]
+                                { return callbacks > 0; },
+                                patienceMs));
+        pumpFor (200);
+
+        EXPECT_EQ (callbacks, 1);
+        EXPECT_TRUE (checker->updateAvailable.load());
+        EXPECT_EQ (checker->getDownloadUrl(), cachedDownloadUrl);
+        EXPECT_EQ (server->getConnections(), 0);
+        EXPECT_EQ (cacheFile.loadFileAsString(), written) << "a cache hit leaves the file alone";
+    }
+    else
+    {
+        finish();
+        EXPECT_EQ (callbacks, 1);
+        EXPECT_EQ (server->getRequests(), 1);
+        EXPECT_EQ (checker->getDownloadUrl(), serverDownloadUrl);
+        expectCacheFile (cacheFile, { true, true, "1.1.0", "Nuevo modo\nmono", serverDownloadUrl }, constructedAt, juce::Time::currentTimeMillis());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Ages,
+                          VersionCheckerCache,
+                          ::testing::ValuesIn (freshnessCases),
+                          caseName<FreshnessCase>);
+
+TEST_F (VersionCheckerTest, CachedNoUpdateSparesTheRequestAndShowsNoNotice)
+{
+    TestServer server (Reply::update);
+    writeCache (cacheText (juce::Time::currentTimeMillis() - 3600000, version, false));
+    start (server.getBaseUrl());
+
+    EXPECT_FALSE (checker->isThreadRunning());
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return callbacks > 0; },
+                            patienceMs));
+    EXPECT_FALSE (checker->updateAvailable.load());
+    EXPECT_EQ (checker->getDownloadUrl(), juce::String());
+    pumpFor (200);
+    EXPECT_EQ (server.getConnections(), 0);
+}
+
+TEST_F (VersionCheckerTest, CacheFolderInTheWayStillNotifies)
+{
+    TestServer server (Reply::update);
+    const auto inside = cacheFile.getChildFile ("keep.txt");
+    ASSERT_TRUE (cacheFile.createDirectory());
+    ASSERT_TRUE (inside.replaceWithText ("keep"));
+    start (server.getBaseUrl());
+    finish();
+
+    EXPECT_EQ (server.getRequests(), 1);
+    EXPECT_EQ (callbacks, 1);
+    EXPECT_TRUE (checker->updateAvailable.load());
+    EXPECT_EQ (inside.loadFileAsString(), "keep");
+}
+
+TEST_F (VersionCheckerTest, WithoutAnApplicationDataFolderNothingIsWritten)
+{
+    ASSERT_TRUE (home.getChildFile (".config").deleteRecursively());
+    TestServer server (Reply::update);
+    start (server.getBaseUrl());
+    finish();
+
+    EXPECT_EQ (callbacks, 1);
+    EXPECT_TRUE (checker->updateAvailable.load());
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (home.getChildFile (".config").exists());
+}
+
+//==============================================================================
+TEST_F (VersionCheckerTest, DestroyingDuringTheRequestCancelsIt)
+{
+    TestServer server (Reply::acceptAndStall);
+    start (server.getBaseUrl());
+    ASSERT_TRUE (server.waitForRequests (1, patienceMs));
+
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    checker.reset();
+    const auto destroyMs = juce::Time::getMillisecondCounterHiRes() - startedAt;
+
+    std::cout << "[ measured ] destructor with a request in flight: " << destroyMs << " ms" << std::endl;
+    RecordProperty ("destructorMs", juce::String (destroyMs, 1).toStdString());
+    EXPECT_LT (destroyMs, 2000.0);
+    EXPECT_TRUE (server.stalledConnectionClosedByPeer (2000)) << "the request is dropped, not left hanging";
+
+    pumpFor (300);
+    EXPECT_EQ (callbacks, 0);
+    EXPECT_FALSE (cacheFile.exists());
+}
+
+TEST_F (VersionCheckerTest, DestroyingAtOnceSendsNoRequest)
+{
+    TestServer server (Reply::update);
+    start (server.getBaseUrl());
+    checker.reset();
+
+    pumpFor (500);
+    EXPECT_EQ (callbacks, 0);
+    EXPECT_EQ (server.getConnections(), 0);
+    EXPECT_FALSE (cacheFile.exists());
+}
+
+TEST_F (VersionCheckerTest, NotificationQueuedBeforeDestructionIsDropped)
+{
+    {
+        SCOPED_TRACE ("answered from the cache");
+        writeCache (cacheText (juce::Time::currentTimeMillis() - 1000, version, true));
+        start ("http://127.0.0.1:9");
+        checker.reset();
+        pumpFor (200);
+        EXPECT_EQ (callbacks, 0);
+    }
+    {
+        SCOPED_TRACE ("answered by the server");
+        ASSERT_TRUE (cacheFile.deleteFile());
+        TestServer server (Reply::update);
+        start (server.getBaseUrl());
+        ASSERT_TRUE (checker->waitForThreadToExit (patienceMs));
+        EXPECT_EQ (server.getRequests(), 1);
+        checker.reset();
+        pumpFor (200);
+        EXPECT_EQ (callbacks, 0);
+    }
+}
+
+TEST_F (VersionCheckerTest, EmptyCallbackStillUsesTheCache)
+{
+    TestServer server (Reply::update);
+
+    {
+        SCOPED_TRACE ("no cache yet: asks and writes it");
+        const auto before = juce::Time::currentTimeMillis();
+        checker = std::make_unique<CalvenroVersionChecker> (product, version, nullptr, server.getBaseUrl());
+        ASSERT_TRUE (checker->waitForThreadToExit (patienceMs));
+        EXPECT_NO_THROW (pumpFor (200)); // calling an empty std::function would throw here
+        EXPECT_EQ (server.getRequests(), 1);
+        EXPECT_TRUE (checker->updateAvailable.load());
+        expectCacheFile (cacheFile, { true, true, "1.1.0", "Nuevo modo\nmono", serverDownloadUrl }, before, juce::Time::currentTimeMillis());
+    }
+    {
+        SCOPED_TRACE ("fresh cache: answers from it");
+        checker = std::make_unique<CalvenroVersionChecker> (product, version, nullptr, server.getBaseUrl());
+        EXPECT_FALSE (checker->isThreadRunning());
+        EXPECT_TRUE (checker->updateAvailable.load());
+        EXPECT_EQ (checker->getDownloadUrl(), serverDownloadUrl);
+        EXPECT_NO_THROW (pumpFor (200));
+        EXPECT_EQ (server.getRequests(), 1);
+    }
+}
