@@ -295,8 +295,11 @@ TEST_F (KnobDrawing, TooSmallSliderDrawsTheScaleAroundAnEmptyKnob)
     {
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
         slider.setSize (c.width, c.height);
-        const auto image = renderAt (7.0);
 
+        lookAndFeel.knobFaceImage = EditorFixtures::makeKnobPicture();
+        EXPECT_EQ (findFace (renderAt (7.0)).count, 0);
+        lookAndFeel.knobFaceImage = {};
+        const auto image = renderAt (7.0);
         EXPECT_EQ (findFace (image).count, 0);
 
         for (int i = 0; i < 10; ++i)
@@ -312,6 +315,22 @@ TEST_F (KnobDrawing, TooSmallSliderDrawsTheScaleAroundAnEmptyKnob)
         EXPECT_GT (numbers.count, 200);
         EXPECT_LT (numbers.bounds.toFloat().getCentre().getDistanceFrom (c.centre), 6.0f);
     }
+}
+
+TEST_F (KnobDrawing, TinyKnobCastsAnUnblurredShadow)
+{
+    // Radius 3.14: a blur radius of 0.94, truncated to none.
+    slider.setSize (133, 133);
+    const auto image = renderAt (1.0);
+    const juce::Point<float> centre (66.5f, 66.5f);
+
+    EXPECT_GT (findFace (image).count, 10);
+
+    const auto shadowCentre = image.getPixelAt (66 + 5, 66 + 10);
+    EXPECT_NEAR (shadowCentre.getAlpha(), 140, 2);
+    EXPECT_EQ (shadowCentre.getRed(), 0);
+    EXPECT_EQ (image.getPixelAt (66 + 5, 66 + 10 + 5).getAlpha(), 0) << "shadow has a hard edge";
+    EXPECT_EQ (image.getPixelAt ((int) centre.x, (int) centre.y).getAlpha(), 255);
 }
 
 TEST_F (KnobDrawing, SliderStateDoesNotChangeTheDrawing)
