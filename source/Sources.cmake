@@ -3,6 +3,12 @@ set (MARLUNE_PRODUCT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/ParameterIDs.h
+    ${CMAKE_CURRENT_LIST_DIR}/editor/BypassButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/BypassButton.h
+    ${CMAKE_CURRENT_LIST_DIR}/editor/ChromeKnobLookAndFeel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/ChromeKnobLookAndFeel.h
+    ${CMAKE_CURRENT_LIST_DIR}/editor/CorrelationLED.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/CorrelationLED.h
     ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.h
     ${CMAKE_CURRENT_LIST_DIR}/JuceCompat.h)

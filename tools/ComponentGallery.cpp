@@ -1,0 +1,112 @@
+// Writes PNGs of the editor's knob, lamp and bypass button in their main states,
+// for visual review. Usage: marlune-gallery [output folder] [knob picture]
+// Without a knob picture the assets' knob_metallic.png is used if present, else a stand-in.
+
+#include "EditorFixtures.h"
+#include "editor/BypassButton.h"
+#include "editor/ChromeKnobLookAndFeel.h"
+#include "editor/CorrelationLED.h"
+
+#include <iostream>
+
+namespace
+{
+    const juce::Colour backdrop { 0xff1c1c1e };
+    constexpr float renderScale = 2.0f;
+
+    bool writeSnapshot (juce::Component& component, const juce::File& file)
+    {
+        const auto image = EditorFixtures::render (component, renderScale, backdrop);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        const auto ok = out.openedOk() && png.writeImageToStream (image, out);
+        std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << '\n';
+        return ok;
+    }
+
+    bool writeKnobs (const juce::File& folder, const juce::Image& picture)
+    {
+        ChromeKnobLookAndFeel lookAndFeel;
+        lookAndFeel.knobFaceImage = picture;
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (&lookAndFeel);
+        slider.setRange (1.0, 10.0, 0.01);
+        slider.setBounds (0, 0, 370, 348);
+
+        auto ok = true;
+        const auto suffix = picture.isValid() ? juce::String() : juce::String ("-procedural");
+
+        for (const auto& [name, value] : { std::pair { "min", 1.0 }, std::pair { "mid", 5.5 }, std::pair { "max", 10.0 } })
+        {
+            slider.setValue (value, juce::dontSendNotification);
+            ok = writeSnapshot (slider, folder.getChildFile ("knob" + suffix + "-" + name + ".png")) && ok;
+        }
+
+        slider.setLookAndFeel (nullptr);
+        return ok;
+    }
+
+    bool writeLamps (const juce::File& folder)
+    {
+        auto ok = true;
+
+        for (const auto& [name, correlation] : { std::pair { "red", -0.5f }, std::pair { "yellow", 0.65f }, std::pair { "green", 1.0f } })
+        {
+            MarluneAudioProcessor processor;
+            EditorFixtures::prepareBypassed (processor);
+            CorrelationLED led (processor);
+            led.setBounds (0, 0, 148, 148);
+            EditorFixtures::play (processor, correlation, 2.0);
+
+            for (int tick = 0; tick < 60; ++tick)
+                led.timerCallback();
+
+            ok = writeSnapshot (led, folder.getChildFile (juce::String ("lamp-") + name + ".png")) && ok;
+        }
+
+        MarluneAudioProcessor processor;
+        CorrelationLED dark (processor);
+        dark.setBounds (0, 0, 148, 148);
+        return writeSnapshot (dark, folder.getChildFile ("lamp-dark.png")) && ok;
+    }
+
+    bool writeButtons (const juce::File& folder)
+    {
+        BypassButton button;
+        button.setBounds (0, 0, 296, 148);
+        auto ok = writeSnapshot (button, folder.getChildFile ("bypass-off.png"));
+        button.setToggleState (true, juce::dontSendNotification);
+        return writeSnapshot (button, folder.getChildFile ("bypass-on.png")) && ok;
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    const auto folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                                 : juce::File (MARLUNE_GALLERY_DIR);
+    auto pictureFile = argc > 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[2])
+                                : juce::File (MARLUNE_ASSETS_DIR).getChildFile ("knob_metallic.png");
+
+    auto picture = juce::ImageFileFormat::loadFrom (pictureFile);
+
+    if (! picture.isValid())
+    {
+        std::cout << "no knob picture at " << pictureFile.getFullPathName() << ", using a stand-in\n";
+        picture = EditorFixtures::makeKnobPicture();
+    }
+
+    if (! folder.createDirectory())
+    {
+        std::cerr << "cannot create " << folder.getFullPathName() << '\n';
+        return 1;
+    }
+
+    auto ok = writeKnobs (folder, picture);
+    ok = writeKnobs (folder, {}) && ok;
+    ok = writeLamps (folder) && ok;
+    ok = writeButtons (folder) && ok;
+    return ok ? 0 : 1;
+}
