@@ -8,7 +8,8 @@ packages=(
     clang libclang-rt-14-dev
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick valgrind
+    xvfb xauth x11-utils valgrind fonts-dejavu-core
+    imagemagick icc-profiles-free
     npm
 )
 
