@@ -3,6 +3,7 @@
 #include "ParameterIDs.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -20,6 +21,20 @@ namespace
     juce::String valueToWholeNumber (float value, int /*maximumStringLength*/)
     {
         return juce::String (juce::roundToInt (value));
+    }
+
+    // A target within rounding of the current one leaves a running ramp alone. JUCE versions
+    // disagree here (exact comparison, this tolerance, or none, which would restart the ramp
+    // every block and make the sound depend on the block size), so the rule is kept here.
+    void setTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& value, float target) noexcept
+    {
+        const auto current = value.getTargetValue();
+        const auto difference = std::abs (target - current);
+        const auto close = difference <= std::numeric_limits<float>::min()
+                           || difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (target), std::abs (current));
+
+        if (! close)
+            value.setTargetValue (target);
     }
 } // namespace
 
@@ -71,12 +86,17 @@ MarluneAudioProcessor::GainTargets MarluneAudioProcessor::computeTargets() const
     return { juce::Decibels::decibelsToGain (wetDb), juce::Decibels::decibelsToGain (dryDb), side };
 }
 
+int MarluneAudioProcessor::getDelayCapacity (double sampleRate) noexcept
+{
+    return juce::jmax (64, (int) std::ceil (sampleRate * 0.001) + (int) std::ceil (sampleRate * rightDelaySeconds));
+}
+
 void MarluneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate = sampleRate;
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock), 1 };
-    const auto capacity = juce::jmax (64, (int) std::ceil (sampleRate * 0.001) + (int) std::ceil (sampleRate * rightDelaySeconds));
+    const auto capacity = getDelayCapacity (sampleRate);
 
     leftDelay.prepare (spec);
     rightDelay.prepare (spec);
@@ -119,9 +139,9 @@ void MarluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto numSamples = buffer.getNumSamples();
 
     const auto targets = computeTargets();
-    wetGain.setTargetValue (targets.wet);
-    dryGain.setTargetValue (targets.dry);
-    sideScale.setTargetValue (targets.side);
+    setTarget (wetGain, targets.wet);
+    setTarget (dryGain, targets.dry);
+    setTarget (sideScale, targets.side);
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -46,6 +46,9 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    /** Samples each delay line holds at this rate: room for the longer delay plus a margin. */
+    static int getDelayCapacity (double sampleRate) noexcept;
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
