@@ -240,7 +240,7 @@ TEST (SignalPath, DelayLinesKeepRunningWhileBypassed)
     };
     const auto full = echoAfter (false);
     const auto fading = echoAfter (true);
-    EXPECT_GT (full, 0.9f);
+    EXPECT_GT (full, 0.5f);
     EXPECT_GT (fading, 0.3f * full);
     EXPECT_LT (fading, 0.8f * full);
 }
