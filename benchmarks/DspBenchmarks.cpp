@@ -3,10 +3,12 @@
 // Timings:      marlune_benchmarks [--benchmark_filter=...]
 // Instructions: valgrind --tool=callgrind --toggle-collect='MarluneAudioProcessor::processBlock*'
 //                   marlune_benchmarks --profile [steady|ramp] [blockSize]
-//               then divide the collected Ir by the frame count the run prints.
+//               then divide the collected Ir by the frame count the run prints
+//               (scripts/dsp-instructions.sh does both).
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include "processor/CorrelationMeter.h"
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
 
@@ -102,6 +104,31 @@ namespace
 
     BENCHMARK (BM_ProcessSteady)->Apply (blockArguments);
     BENCHMARK (BM_ProcessRamping)->Apply (blockArguments);
+
+    // The meter update alone, over output that carries signal.
+    void BM_MeterUpdate (benchmark::State& state)
+    {
+        const auto blockSize = (int) state.range (0);
+        juce::AudioBuffer<float> output (2, blockSize);
+        juce::Random random (5);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                output.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        CorrelationMeter meter;
+        meter.prepare (44100.0);
+
+        for (auto _ : state)
+        {
+            meter.process (output.getReadPointer (0), output.getReadPointer (1), blockSize);
+            benchmark::DoNotOptimize (meter.getCorrelation());
+        }
+
+        const auto frames = (double) state.iterations() * blockSize;
+        state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    BENCHMARK (BM_MeterUpdate)->ArgName ("block")->Arg (32)->Arg (512)->Arg (4096);
 
     // A fixed amount of work for callgrind, whose instruction counts repeat where timings do not.
     int profile (Automation automation, int blockSize)
