@@ -11,7 +11,9 @@
 
 TEST (Concurrency, AudioRunsWhileTheHostAutomatesAndSavesState)
 {
-    MarluneAudioProcessor processor;
+    // On the heap, as a host keeps it (and where the sanitizer sees every access).
+    auto owner = std::make_unique<MarluneAudioProcessor>();
+    auto& processor = *owner;
     processor.prepareToPlay (48000.0, 256);
 
     juce::MemoryBlock savedState;

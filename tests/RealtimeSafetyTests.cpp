@@ -1,6 +1,7 @@
-// processBlock must neither allocate nor lock. This file replaces the global allocation
-// functions of the test program (and, in plain glibc builds, malloc and the mutex lock) with
-// versions that count the calls the watched thread makes inside a watched stretch.
+// processBlock must neither allocate nor lock. This file counts the calls to the allocator
+// (and, in plain glibc builds, to the mutex lock) that the watched thread makes inside a
+// watched stretch: through the sanitizers' allocator hooks in sanitizer builds, otherwise by
+// replacing the global allocation functions of the test program, and malloc where glibc allows.
 #include <gtest/gtest.h>
 
 #include "ProcessingHelpers.h"
@@ -19,7 +20,8 @@
     #define MARLUNE_TESTS_SANITIZED 1
 #endif
 
-// Sanitizers bring their own malloc and mutex interceptors; there only operator new is counted.
+// Sanitizers bring their own allocator, operator new and mutex interceptors, and report
+// allocations through hooks instead.
 #if defined(__GLIBC__) && ! defined(MARLUNE_TESTS_SANITIZED)
     #define MARLUNE_COUNT_LIBC_CALLS 1
     #include <dlfcn.h>
@@ -53,6 +55,7 @@ namespace
             ++deallocationCount;
     }
 
+#if ! defined(MARLUNE_TESTS_SANITIZED)
     void* allocate (std::size_t size)
     {
         countAllocation();
@@ -75,6 +78,7 @@ namespace
         countDeallocation (p);
         std::free (p);
     }
+#endif
 
     /** Counts what the calling thread allocates, frees and locks while it lives. */
     struct Watch
@@ -94,6 +98,17 @@ namespace
     };
 } // namespace
 
+#if defined(MARLUNE_TESTS_SANITIZED)
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t), void (*) (const volatile void*));
+
+namespace
+{
+    // Installed before main, while the program has one thread.
+    const int allocatorHooks = __sanitizer_install_malloc_and_free_hooks (
+        [] (const volatile void*, size_t) { countAllocation(); },
+        [] (const volatile void* p) { countDeallocation (const_cast<void*> (p)); });
+} // namespace
+#else
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -114,6 +129,8 @@ void operator delete (void* p, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+
+#endif
 
 #if MARLUNE_COUNT_LIBC_CALLS
 // glibc's documented way to stand in for malloc: provide these four around its own.
@@ -170,6 +187,9 @@ extern "C"
 
 TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocks)
 {
+#if defined(MARLUNE_TESTS_SANITIZED)
+    ASSERT_GT (allocatorHooks, 0) << "the sanitizer runtime took no allocator hooks";
+#endif
     Watch watch;
     auto p = std::make_unique<int> (1);
     std::vector<float> v (100);
