@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <string>
 
 #if defined(__has_feature)
     #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -191,18 +192,19 @@ TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocks)
     ASSERT_GT (allocatorHooks, 0) << "the sanitizer runtime took no allocator hooks";
 #endif
     Watch watch;
-    auto p = std::make_unique<int> (1);
-    std::vector<float> v (100);
-    p.reset();
 
-    EXPECT_GE (watch.allocations(), 2);
-    EXPECT_GE (watch.deallocations(), 1);
+    // Kept in volatile pointers, so that the compiler cannot leave the allocations out.
+    void* volatile raw = ::operator new (24);
+    ::operator delete (raw);
+    auto* volatile text = new std::string (100, 'x');
+    delete text;
+    void* volatile block = std::malloc (16);
+    std::free (block);
+
+    EXPECT_GE (watch.allocations(), 3);
+    EXPECT_GE (watch.deallocations(), 3);
 
 #if MARLUNE_COUNT_LIBC_CALLS
-    void* raw = std::malloc (16);
-    std::free (raw);
-    EXPECT_GE (watch.allocations(), 3);
-
     std::mutex mutex;
     const std::lock_guard<std::mutex> lock (mutex);
     juce::CriticalSection section;
