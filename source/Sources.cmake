@@ -1,5 +1,9 @@
 # Every product source, compiled once into the plug-in's shared-code library.
 set (MARLUNE_PRODUCT_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/processor/CorrelationMeter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/processor/CorrelationMeter.h
+    ${CMAKE_CURRENT_LIST_DIR}/processor/FractionalDelayLine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/processor/FractionalDelayLine.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/ParameterIDs.h

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -11,12 +12,6 @@ namespace
     constexpr double rightDelaySeconds = 0.023;
     constexpr double gainRampSeconds = 0.02;
     constexpr double sideRampSeconds = 0.05;
-
-    constexpr float fastTimeConstant = 0.05f;
-    constexpr float slowTimeConstant = 0.3f;
-    constexpr double holdSeconds = 0.3;
-    constexpr float correlationGuard = 1e-9f;
-    constexpr float signalThreshold = 0.001f * 0.001f;
 
     constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!", the framework's XML-in-binary marker
 
@@ -52,6 +47,20 @@ namespace
     juce::String valueToWholeNumber (float value, int /*maximumStringLength*/)
     {
         return juce::String (juce::roundToInt (value));
+    }
+
+    // A target within rounding of the current one leaves a running ramp alone. JUCE versions
+    // disagree here (exact comparison, this tolerance, or none, which would restart the ramp
+    // every block and make the sound depend on the block size), so the rule is kept here.
+    void setTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& value, float target) noexcept
+    {
+        const auto current = value.getTargetValue();
+        const auto difference = std::abs (target - current);
+        const auto close = difference <= std::numeric_limits<float>::min()
+                           || difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (target), std::abs (current));
+
+        if (! close)
+            value.setTargetValue (target);
     }
 } // namespace
 
@@ -103,12 +112,17 @@ MarluneAudioProcessor::GainTargets MarluneAudioProcessor::computeTargets() const
     return { juce::Decibels::decibelsToGain (wetDb), juce::Decibels::decibelsToGain (dryDb), side };
 }
 
+int MarluneAudioProcessor::getDelayCapacity (double sampleRate) noexcept
+{
+    return juce::jmax (64, (int) std::ceil (sampleRate * 0.001) + (int) std::ceil (sampleRate * rightDelaySeconds));
+}
+
 void MarluneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate = sampleRate;
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock), 1 };
-    const auto capacity = juce::jmax (64, (int) std::ceil (sampleRate * 0.001) + (int) std::ceil (sampleRate * rightDelaySeconds));
+    const auto capacity = getDelayCapacity (sampleRate);
 
     leftDelay.prepare (spec);
     rightDelay.prepare (spec);
@@ -126,11 +140,7 @@ void MarluneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     dryGain.setCurrentAndTargetValue (targets.dry);
     sideScale.setCurrentAndTargetValue (targets.side);
 
-    const auto rate = (float) sampleRate;
-    fastCoefficient = std::exp (-1.0f / (rate * fastTimeConstant));
-    slowCoefficient = std::exp (-1.0f / (rate * slowTimeConstant));
-    holdSamples = (int32_t) (sampleRate * holdSeconds);
-    resetMeters();
+    meter.prepare (sampleRate);
     stereo = getTotalNumInputChannels() >= 2 && getTotalNumOutputChannels() >= 2;
 }
 
@@ -151,89 +161,67 @@ void MarluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto numSamples = buffer.getNumSamples();
 
     const auto targets = computeTargets();
-    wetGain.setTargetValue (targets.wet);
-    dryGain.setTargetValue (targets.dry);
-    sideScale.setTargetValue (targets.side);
+    setTarget (wetGain, targets.wet);
+    setTarget (dryGain, targets.dry);
+    setTarget (sideScale, targets.side);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The per-sample steps run as passes over short runs of samples: both delay lines, then
+    // the mix, then the meters. Every sample sees the same operations in the same order as in
+    // one sample-by-sample loop, but each pass keeps its state in registers.
+    constexpr int runLength = 128;
+    float delayedLeft[runLength], delayedRight[runLength];
+
+    // One frame: the wet pair recombined as mid and side, the direct signal added, the sum normalised.
+    auto widen = [&] (int i, int j, float w, float k, float g, float norm) noexcept
     {
-        const auto xl = left[i];
-        const auto xr = right[i];
-
-        leftDelay.pushSample (0, xl);
-        rightDelay.pushSample (0, xr);
-
-        const auto dl = leftDelay.popSample (0);
-        const auto dr = rightDelay.popSample (0);
-
-        const auto w = wetGain.getNextValue();
-        const auto wl = w * dl;
-        const auto wr = w * dr;
-
-        const auto k = sideScale.getNextValue();
+        const auto wl = w * delayedLeft[j];
+        const auto wr = w * delayedRight[j];
         const auto mid = (wr + wl) * 0.5f;
         const auto side = ((wl - wr) * 0.5f) * k;
 
-        const auto g = dryGain.getNextValue();
-        const auto norm = 1.0f / std::sqrt (g * g + w * w);
+        left[i] = (g * left[i] + (side + mid)) * norm;
+        right[i] = (g * right[i] + (mid - side)) * norm;
+    };
 
-        left[i] = (g * xl + (side + mid)) * norm;
-        right[i] = (g * xr + (mid - side)) * norm;
+    // While a ramp runs every sample steps the gains and needs its own normalisation; otherwise
+    // the gains, and with them the normalisation, are the same for every sample of the block.
+    const auto ramping = wetGain.isSmoothing() || dryGain.isSmoothing() || sideScale.isSmoothing();
+    auto wet = wetGain, dry = dryGain, sideShare = sideScale;
 
-        updateMeters (left[i], right[i]);
-    }
-}
+    const auto steadyW = wet.getTargetValue();
+    const auto steadyK = sideShare.getTargetValue();
+    const auto steadyG = dry.getTargetValue();
+    const auto steadyNorm = 1.0f / std::sqrt (steadyG * steadyG + steadyW * steadyW);
 
-//==============================================================================
-void MarluneAudioProcessor::resetMeters() noexcept
-{
-    avgLL = avgRR = avgLR = 0.0f;
-    instantCorrelation = 0.0f;
-    correlation = 0.0f;
-    signalPresent = false;
-    silentSamples = 0;
-}
-
-void MarluneAudioProcessor::updateMeters (float yl, float yr) noexcept
-{
-    const auto a = fastCoefficient;
-    const auto b = slowCoefficient;
-
-    avgLR = (1.0f - a) * (yr * yl) + a * avgLR;
-    avgLL = (1.0f - a) * (yl * yl) + a * avgLL;
-    avgRR = (1.0f - a) * (yr * yr) + a * avgRR;
-
-    const auto power = (avgRR + avgLL) * 0.5f;
-
-    // A non-finite output sample would poison the averages for good; start the
-    // measurement afresh instead. Both powers are non-negative, so checking their
-    // sum covers every average (a non-finite product L*R implies one of them too).
-    if (! std::isfinite (power))
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        avgLL = avgRR = avgLR = 0.0f;
-        instantCorrelation = 0.0f;
-        correlation.store (0.0f, std::memory_order_relaxed);
-        signalPresent.store (false, std::memory_order_relaxed);
-        silentSamples = 0;
-        return;
+        const auto length = juce::jmin (runLength, numSamples - start);
+        leftDelay.process (left + start, delayedLeft, length);
+        rightDelay.process (right + start, delayedRight, length);
+
+        if (ramping)
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                const auto w = wet.getNextValue();
+                const auto k = sideShare.getNextValue();
+                const auto g = dry.getNextValue();
+                widen (start + j, j, w, k, g, 1.0f / std::sqrt (g * g + w * w));
+            }
+        }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+                widen (start + j, j, steadyW, steadyK, steadyG, steadyNorm);
+        }
     }
 
-    const auto r = avgLR / (std::sqrt (avgRR * avgLL) + correlationGuard);
-    instantCorrelation = r < -1.0f ? -1.0f : juce::jmin (1.0f, r);
+    wetGain = wet;
+    dryGain = dry;
+    sideScale = sideShare;
 
-    const auto smoothed = b * correlation.load (std::memory_order_relaxed) + (1.0f - b) * instantCorrelation;
-    correlation.store (smoothed, std::memory_order_relaxed);
-
-    if (power > signalThreshold)
-    {
-        signalPresent.store (true, std::memory_order_relaxed);
-        silentSamples = 0;
-    }
-    else if (silentSamples <= holdSamples) // stop counting once past the hold: no wrap in long silence
-    {
-        if (++silentSamples > holdSamples)
-            signalPresent.store (false, std::memory_order_relaxed);
-    }
+    // The meters read the output just written; a pass of their own keeps their state in registers.
+    meter.process (left, right, numSamples);
 }
 
 //==============================================================================

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "CorrelationMeter.h"
+#include "FractionalDelayLine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 
@@ -41,10 +43,13 @@ public:
 
     // Meter values for the editor; safe to call from any thread.
     bool isStereo() const noexcept { return stereo.load (std::memory_order_relaxed); }
-    bool isSignalPresent() const noexcept { return signalPresent.load (std::memory_order_relaxed); }
-    float getCorrelation() const noexcept { return correlation.load (std::memory_order_relaxed); }
+    bool isSignalPresent() const noexcept { return meter.isSignalPresent(); }
+    float getCorrelation() const noexcept { return meter.getCorrelation(); }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** Samples each delay line holds at this rate: room for the longer delay plus a margin. */
+    static int getDelayCapacity (double sampleRate) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -55,12 +60,9 @@ private:
     };
 
     GainTargets computeTargets() const noexcept;
-    void resetMeters() noexcept;
-    void updateMeters (float left, float right) noexcept;
 
-    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
-    Delay leftDelay;
-    Delay rightDelay;
+    FractionalDelayLine leftDelay;
+    FractionalDelayLine rightDelay;
 
     double currentSampleRate = 44100.0;
 
@@ -70,14 +72,8 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain, dryGain, sideScale;
 
-    std::atomic<bool> signalPresent { false };
     std::atomic<bool> stereo { true };
-    int32_t silentSamples = 0;
-    int32_t holdSamples = 0;
-    float avgLR = 0.0f, avgLL = 0.0f, avgRR = 0.0f;
-    float instantCorrelation = 0.0f;
-    std::atomic<float> correlation { 0.0f };
-    float fastCoefficient = 0.0f, slowCoefficient = 0.0f;
+    CorrelationMeter meter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarluneAudioProcessor)
 };
