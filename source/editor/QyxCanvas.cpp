@@ -22,6 +22,9 @@ namespace
     constexpr float noticeTextMargin = 16.0f;
     constexpr float noticeFontHeight = 32.0f;
 
+    // The smallest logo reduction kept: the logo is 38 pixels wide in the smallest window.
+    constexpr int smallestLogoReduction = 32;
+
     // Screws sit this far inside the inner area's corners.
     constexpr float screwInset = 26.4f;
 
@@ -141,6 +144,13 @@ QyxCanvas::QyxCanvas (MarluneAudioProcessor& processor, const Assets& assets)
     knobImage = loadImage (assets.knob);
     rearImage = loadImage (assets.rear);
     warningImage = loadImage (assets.warning);
+
+    for (auto picture = logoImage; picture.isValid() && picture.getWidth() / 2 >= smallestLogoReduction;)
+    {
+        // Halving makes each pixel the plain average of four.
+        picture = picture.rescaled (picture.getWidth() / 2, picture.getHeight() / 2, juce::Graphics::mediumResamplingQuality);
+        logoReductions.push_back (picture);
+    }
 
     knobLookAndFeel.scaleTypeface = regularTypeface;
     knobLookAndFeel.knobFaceImage = knobImage;
@@ -295,18 +305,25 @@ void QyxCanvas::paint (juce::Graphics& g)
 
             if (logoImage.isValid())
             {
-                const auto transform = juce::AffineTransform::scale (logoBounds.getWidth() / (float) logoImage.getWidth(),
-                                                                     logoBounds.getHeight() / (float) logoImage.getHeight())
+                const auto pixelsAcross = logoBounds.getWidth() * g.getInternalContext().getPhysicalPixelScaleFactor();
+                auto picture = logoImage;
+
+                for (const auto& reduced : logoReductions)
+                    if ((float) reduced.getWidth() >= pixelsAcross)
+                        picture = reduced;
+
+                const auto transform = juce::AffineTransform::scale (logoBounds.getWidth() / (float) picture.getWidth(),
+                                                                     logoBounds.getHeight() / (float) picture.getHeight())
                                            .translated (logoBounds.getX(), logoBounds.getY());
 
                 if (hasUpdate)
                 {
                     g.setColour (updateLogoColour);
-                    g.drawImageTransformed (logoImage, transform, true);
+                    g.drawImageTransformed (picture, transform, true);
                 }
                 else
                 {
-                    g.drawImageTransformed (logoImage, transform);
+                    g.drawImageTransformed (picture, transform);
                 }
             }
         }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MarluneAudioProcessor;
 
@@ -79,6 +80,12 @@ private:
 
     juce::Typeface::Ptr regularTypeface, semiBoldTypeface, boldTypeface;
     juce::Image backgroundImage, logoImage, knobImage, rearImage, warningImage;
+
+    // The logo picture halved again and again, largest first. The renderers only
+    // interpolate between neighbouring pixels, so a logo drawn at a small fraction
+    // of its picture's size would lose its fine lines to aliasing; it is drawn from
+    // the smallest reduction that still has a pixel for every pixel on screen.
+    std::vector<juce::Image> logoReductions;
 
     juce::Slider intensitySlider;
     juce::Label intensityLabel;
