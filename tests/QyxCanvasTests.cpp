@@ -1,5 +1,4 @@
 #include "EditorFixtures.h"
-#include "JuceCompat.h"
 #include "editor/BypassButton.h"
 #include "editor/ChromeKnobLookAndFeel.h"
 #include "editor/CorrelationLED.h"
@@ -83,8 +82,8 @@ bool screwDrawnAt (const juce::Image& image, const Screw& screw)
     return channelDistance (image.getPixelAt (spot.x, spot.y), juce::Colour (0xff5a5a5d)) <= 6;
 }
 
-// Tells the framework's cached image of a component about every repaint of the
-// component or of its children: here it only counts them.
+// The framework tells a component's cached image about every repaint of the
+// component or of its children; this one only counts them.
 class RepaintCounter : public juce::CachedComponentImage
 {
 public:
@@ -178,8 +177,8 @@ protected:
     juce::Image render() { return EditorFixtures::render (*panel); }
 
     /** The view, told apart by what the user sees: the controls on the front,
-            no screws on the rear, the warning card with screws on the warning view.
-        */
+        no screws on the rear, the warning card with screws on the warning view.
+    */
     std::optional<View> viewShown()
     {
         const auto controls = controlsVisible();
@@ -215,26 +214,29 @@ protected:
 };
 
 //==============================================================================
+// Either a press on the panel or a stereo state pushed by the editor.
+struct Action
+{
+    std::optional<juce::Point<float>> pressAt;
+    std::optional<bool> showWarning;
+};
+
+Action pressing (juce::Point<float> position) { return { position, {} }; }
+Action warningSetTo (bool shouldShow) { return { {}, shouldShow }; }
+
 struct ViewCase
 {
     const char* name;
     View start;
     bool update;
-    std::function<void (QyxCanvas&, std::function<void (juce::Point<float>)>)> action;
+    Action action;
     View expected;
     bool opensPage;
 };
 
-auto pressAt (juce::Point<float> position)
+void PrintTo (const ViewCase& c, std::ostream* os)
 {
-    return [position] (QyxCanvas&, std::function<void (juce::Point<float>)> press)
-    { press (position); };
-}
-
-auto warning (bool shouldShow)
-{
-    return [shouldShow] (QyxCanvas& panel, std::function<void (juce::Point<float>)>)
-    { panel.setShowStereoWarning (shouldShow); };
+    *os << c.name;
 }
 
 class Views : public Panel
@@ -372,8 +374,10 @@ TEST_P (Views, PressesAndWarningMoveBetweenViewsAsDesigned)
 
     ASSERT_EQ (viewShown(), c.start) << "could not reach the starting view";
 
-    c.action (*panel, [this] (juce::Point<float> p)
-              { press (p); });
+    if (c.action.pressAt.has_value())
+        press (*c.action.pressAt);
+    else
+        panel->setShowStereoWarning (*c.action.showWarning);
 
     const auto shown = viewShown();
     ASSERT_TRUE (shown.has_value()) << "controls, screws and pictures disagree about the view";
@@ -385,25 +389,25 @@ INSTANTIATE_TEST_SUITE_P (
     Panel,
     Views,
     ::testing::Values (
-        ViewCase { "FrontLogoPressTurnsToRear", View::front, false, pressAt (logoCentre), View::rear, false },
-        ViewCase { "FrontLogoPressWithUpdateTurnsToRear", View::front, true, pressAt (logoCentre), View::rear, false },
-        ViewCase { "FrontPressElsewhereDoesNothing", View::front, false, pressAt (headerBand), View::front, false },
-        ViewCase { "FrontPressAtNoticePlaceDoesNothing", View::front, true, pressAt (noticeLeftOfLogo), View::front, false },
-        ViewCase { "RearNoticePressOpensPage", View::rear, true, pressAt (noticeLeftOfLogo), View::rear, true },
-        ViewCase { "RearNoticePressOverLogoPlaceOpensPage", View::rear, true, pressAt (logoCentre), View::rear, true },
-        ViewCase { "RearPressAboveNoticeTurnsToFront", View::rear, true, pressAt (aboveNotice), View::front, false },
-        ViewCase { "RearPressOnLogoPlaceAboveNoticeTurnsToFront", View::rear, true, pressAt (logoAboveNotice), View::front, false },
-        ViewCase { "RearWithoutUpdateNoticePlaceTurnsToFront", View::rear, false, pressAt (noticeLeftOfLogo), View::front, false },
-        ViewCase { "RearWithoutUpdateLogoPlaceTurnsToFront", View::rear, false, pressAt (logoCentre), View::front, false },
-        ViewCase { "FrontWarningOnShowsWarning", View::front, false, warning (true), View::warning, false },
-        ViewCase { "RearWarningOnShowsWarning", View::rear, true, warning (true), View::warning, false },
-        ViewCase { "WarningOffShowsFront", View::warning, false, warning (false), View::front, false },
-        ViewCase { "WarningLogoPressDoesNothing", View::warning, false, pressAt (logoCentre), View::warning, false },
-        ViewCase { "WarningNoticePressWithUpdateDoesNothing", View::warning, true, pressAt (noticeLeftOfLogo), View::warning, false },
-        ViewCase { "WarningPressElsewhereDoesNothing", View::warning, false, pressAt (headerBand), View::warning, false },
-        ViewCase { "FrontWarningOffAgainDoesNothing", View::front, false, warning (false), View::front, false },
-        ViewCase { "RearWarningOffAgainDoesNothing", View::rear, false, warning (false), View::rear, false },
-        ViewCase { "WarningOnAgainDoesNothing", View::warning, false, warning (true), View::warning, false }),
+        ViewCase { "FrontLogoPressTurnsToRear", View::front, false, pressing (logoCentre), View::rear, false },
+        ViewCase { "FrontLogoPressWithUpdateTurnsToRear", View::front, true, pressing (logoCentre), View::rear, false },
+        ViewCase { "FrontPressElsewhereDoesNothing", View::front, false, pressing (headerBand), View::front, false },
+        ViewCase { "FrontPressAtNoticePlaceDoesNothing", View::front, true, pressing (noticeLeftOfLogo), View::front, false },
+        ViewCase { "RearNoticePressOpensPage", View::rear, true, pressing (noticeLeftOfLogo), View::rear, true },
+        ViewCase { "RearNoticePressOverLogoPlaceOpensPage", View::rear, true, pressing (logoCentre), View::rear, true },
+        ViewCase { "RearPressAboveNoticeTurnsToFront", View::rear, true, pressing (aboveNotice), View::front, false },
+        ViewCase { "RearPressOnLogoPlaceAboveNoticeTurnsToFront", View::rear, true, pressing (logoAboveNotice), View::front, false },
+        ViewCase { "RearWithoutUpdateNoticePlaceTurnsToFront", View::rear, false, pressing (noticeLeftOfLogo), View::front, false },
+        ViewCase { "RearWithoutUpdateLogoPlaceTurnsToFront", View::rear, false, pressing (logoCentre), View::front, false },
+        ViewCase { "FrontWarningOnShowsWarning", View::front, false, warningSetTo (true), View::warning, false },
+        ViewCase { "RearWarningOnShowsWarning", View::rear, true, warningSetTo (true), View::warning, false },
+        ViewCase { "WarningOffShowsFront", View::warning, false, warningSetTo (false), View::front, false },
+        ViewCase { "WarningLogoPressDoesNothing", View::warning, false, pressing (logoCentre), View::warning, false },
+        ViewCase { "WarningNoticePressWithUpdateDoesNothing", View::warning, true, pressing (noticeLeftOfLogo), View::warning, false },
+        ViewCase { "WarningPressElsewhereDoesNothing", View::warning, false, pressing (headerBand), View::warning, false },
+        ViewCase { "FrontWarningOffAgainDoesNothing", View::front, false, warningSetTo (false), View::front, false },
+        ViewCase { "RearWarningOffAgainDoesNothing", View::rear, false, warningSetTo (false), View::rear, false },
+        ViewCase { "WarningOnAgainDoesNothing", View::warning, false, warningSetTo (true), View::warning, false }),
     caseName);
 
 TEST_F (Panel, WarningEnteredFromRearReturnsToFront)
