@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The main job: installs what is needed, builds, installs the plug-ins for this
-# user and shows what a DAW sees when it loads the installed VST3.
+# user, shows what a DAW sees when it loads the installed VST3 and renders a demo
+# clip through it. Output goes to out/demo (or the folder given as argument).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+outdir="$(realpath -m "${1:-$root/out/demo}")"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" release
 
@@ -13,5 +15,9 @@ rm -rf "$HOME/.vst3/Qyx Marlune.vst3" "$HOME/.lv2/Qyx Marlune.lv2"
 cp -R "$artefacts/VST3/Qyx Marlune.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Qyx Marlune.lv2" "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/Qyx Marlune.vst3 and $HOME/.lv2/Qyx Marlune.lv2"
+plugin="$HOME/.vst3/Qyx Marlune.vst3"
 
-"$root/build/release/tools/marlune-host" --plugin "$HOME/.vst3/Qyx Marlune.vst3"
+echo
+"$root/build/release/tools/marlune-host" --plugin "$plugin"
+echo
+"$root/build/release/tools/marlune-render" --demo "$outdir" --plugin "$plugin"
