@@ -1,11 +1,13 @@
 // Writes PNGs of the editor's knob, lamp and bypass button in their main states,
-// for visual review. Usage: marlune-gallery [output folder] [knob picture]
+// and of the whole panel in its views, for visual review.
+// Usage: marlune-gallery [output folder] [knob picture]
 // Without a knob picture the assets' knob_metallic.png is used if present, else a stand-in.
 
 #include "EditorFixtures.h"
 #include "editor/BypassButton.h"
 #include "editor/ChromeKnobLookAndFeel.h"
 #include "editor/CorrelationLED.h"
+#include "editor/QyxCanvas.h"
 
 #include <iostream>
 
@@ -14,9 +16,9 @@ namespace
     const juce::Colour backdrop { 0xff1c1c1e };
     constexpr float renderScale = 2.0f;
 
-    bool writeSnapshot (juce::Component& component, const juce::File& file)
+    bool writeSnapshot (juce::Component& component, const juce::File& file, float scale = renderScale)
     {
-        const auto image = EditorFixtures::render (component, renderScale, backdrop);
+        const auto image = EditorFixtures::render (component, scale, backdrop);
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat png;
@@ -79,6 +81,60 @@ namespace
         button.setToggleState (true, juce::dontSendNotification);
         return writeSnapshot (button, folder.getChildFile ("bypass-on.png")) && ok;
     }
+    // The panel at its design size, as the editor shows it at a width of 1320.
+    bool writePanelView (QyxCanvas& panel, const juce::File& folder, const juce::String& name)
+    {
+        return writeSnapshot (panel, folder.getChildFile ("panel-" + name + ".png"), 1.0f);
+    }
+
+    void pressLogo (QyxCanvas& panel)
+    {
+        panel.mouseDown (EditorFixtures::mouseEventAt (panel, { 660.0f, 560.0f }));
+    }
+
+    bool writePanels (const juce::File& folder)
+    {
+        auto ok = true;
+
+        {
+            MarluneAudioProcessor processor;
+            QyxCanvas panel (processor);
+            ok = writePanelView (panel, folder, "front-default") && ok;
+            // The editor's opening size, 500 x 250.
+            ok = writeSnapshot (panel, folder.getChildFile ("panel-front-default-500.png"), 500.0f / 1320.0f) && ok;
+
+            pressLogo (panel);
+            ok = writePanelView (panel, folder, "rear") && ok;
+
+            panel.setUpdateInfo (true, "https://calvenro.com/descargas/qyx-marlune");
+            ok = writePanelView (panel, folder, "rear-update") && ok;
+
+            pressLogo (panel); // above the notice strip: back to the front
+            ok = writePanelView (panel, folder, "front-update") && ok;
+
+            panel.setShowStereoWarning (true);
+            ok = writePanelView (panel, folder, "warning") && ok;
+        }
+
+        MarluneAudioProcessor processor;
+        EditorFixtures::setParameter (processor, ParameterIDs::intensity, 7.5f);
+        EditorFixtures::setParameter (processor, ParameterIDs::apertura, 3.2f);
+        processor.prepareToPlay (EditorFixtures::sampleRate, EditorFixtures::blockSize);
+        EditorFixtures::play (processor, 0.95f, 2.0);
+
+        QyxCanvas panel (processor);
+
+        for (auto* child : panel.getChildren())
+            if (auto* lamp = dynamic_cast<CorrelationLED*> (child))
+                for (int tick = 0; tick < 60; ++tick)
+                    lamp->timerCallback();
+
+        ok = writePanelView (panel, folder, "front-values") && ok;
+
+        EditorFixtures::setParameter (processor, ParameterIDs::bypass, 1.0f);
+        ok = writePanelView (panel, folder, "front-bypass") && ok;
+        return ok;
+    }
 } // namespace
 
 int main (int argc, char** argv)
@@ -108,5 +164,6 @@ int main (int argc, char** argv)
     ok = writeKnobs (folder, {}) && ok;
     ok = writeLamps (folder) && ok;
     ok = writeButtons (folder) && ok;
+    ok = writePanels (folder) && ok;
     return ok ? 0 : 1;
 }

@@ -39,6 +39,41 @@ namespace EditorFixtures
         return image;
     }
 
+    /** A press or drag of the left mouse button at a point in the component's own
+        coordinates, as the framework would hand it to the component's mouse callbacks.
+    */
+    inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                                 position,
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                 juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation,
+                                 juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY,
+                                 &component,
+                                 &component,
+                                 now,
+                                 downPosition,
+                                 now,
+                                 1,
+                                 position != downPosition);
+    }
+
+    inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position)
+    {
+        return mouseEventAt (component, position, position);
+    }
+
+    /** Sets a parameter from the host's side, in its own units. */
+    inline void setParameter (MarluneAudioProcessor& processor, const juce::ParameterID& id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id.getParamID());
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
     /** A stand-in for the knob artwork, laid out as the real picture is: an opaque
         brushed disc on a transparent ground with a soft dark edge, a darker rim and
         one dark position mark.
