@@ -20,38 +20,38 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace MessagePump
 {
-    /** Delivers one pending message (timers, async calls, window events); false if there was none. */
-    inline bool dispatchOne()
-    {
+/** Delivers one pending message (timers, async calls, window events); false if there was none. */
+inline bool dispatchOne()
+{
 #if JUCE_MAJOR_VERSION >= 8
-        return juce::detail::dispatchNextMessageOnSystemQueue (true);
+    return juce::detail::dispatchNextMessageOnSystemQueue (true);
 #else
-        return juce::dispatchNextMessageOnSystemQueue (true);
+    return juce::dispatchNextMessageOnSystemQueue (true);
 #endif
-    }
+}
 
-    /** Runs the message loop until done() holds or the time is up; returns done(). */
-    inline bool until (const std::function<bool()>& done, int timeoutMs)
+/** Runs the message loop until done() holds or the time is up; returns done(). */
+inline bool until (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
 
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            if (! dispatchOne())
-                juce::Thread::sleep (1);
-        }
-
-        return true;
+        if (! dispatchOne())
+            juce::Thread::sleep (1);
     }
 
-    /** Runs the message loop for the given time. */
-    inline void runFor (int ms)
-    {
-        until ([]
-               { return false; },
-               ms);
-    }
+    return true;
+}
+
+/** Runs the message loop for the given time. */
+inline void runFor (int ms)
+{
+    until ([]
+           { return false; },
+           ms);
+}
 } // namespace MessagePump

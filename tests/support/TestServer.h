@@ -60,8 +60,8 @@ public:
     bool waitForRequests (int count, int timeoutMs) const
     {
         return MessagePump::until ([this, count]
-                          { return requests.load() >= count; },
-                          timeoutMs);
+                                   { return requests.load() >= count; },
+                                   timeoutMs);
     }
 
     /** True once the client has closed the connection the server is stalling on. */
