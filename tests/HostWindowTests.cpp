@@ -8,6 +8,7 @@
 
 #include "HostedPlugin.h"
 #include "MessagePump.h"
+#include "PanelProbes.h"
 #include "ScreenCapture.h"
 #include "TemporaryHome.h"
 
@@ -15,13 +16,12 @@
 
 namespace
 {
+using PanelProbes::View;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
-constexpr float designWidth = 1320.0f;
 constexpr int drawPatienceMs = 15000;
 
-const juce::Colour frameColour { 0xff262628 };
-const juce::Colour backdropColour { 0xff1c1c1e };
 const juce::String downloadPage = "https://calvenro.com/descargas/qyx-marlune";
 
 /** Feeds the plug-in a sine, block after block, at roughly the pace of real time. */
@@ -141,102 +141,6 @@ struct HostWindow
 };
 
 //==============================================================================
-enum class View
-{
-    front,
-    frontWithUpdate,
-    stereoWarning
-};
-
-juce::String describe (juce::Colour c) { return "0x" + c.toDisplayString (true); }
-
-bool isNear (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance
-           && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-/** The screenshot pixel under a point of the panel's 1320 x 660 design space. */
-juce::Colour pixelAt (const juce::Image& shot, float designX, float designY)
-{
-    const auto scale = (float) shot.getWidth() / designWidth;
-    return shot.getPixelAt (juce::jlimit (0, shot.getWidth() - 1, (int) (designX * scale)),
-                            juce::jlimit (0, shot.getHeight() - 1, (int) (designY * scale)));
-}
-
-/** Share of the screenshot's pixels inside a design-space area that pass a test. */
-template <typename Test>
-float shareOf (const juce::Image& shot, juce::Rectangle<float> designArea, Test&& test)
-{
-    const auto scale = (float) shot.getWidth() / designWidth;
-    const auto area = (designArea * scale).getSmallestIntegerContainer().getIntersection (shot.getBounds());
-    int hits = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (test (shot.getPixelAt (x, y)))
-                ++hits;
-
-    return area.isEmpty() ? 0.0f : (float) hits / (float) (area.getWidth() * area.getHeight());
-}
-
-/** Checks that a screenshot of the editor's area shows the panel, scaled to it, in the given view. */
-::testing::AssertionResult showsPanel (const juce::Image& shot, View view)
-{
-    if (! shot.isValid())
-        return ::testing::AssertionFailure() << "no screenshot";
-
-    struct Probe
-    {
-        const char* what;
-        float x, y;
-        juce::Colour colour;
-        int tolerance;
-    };
-
-    std::vector<Probe> probes = {
-        { "top-left corner outside the frame", 2.0f, 2.0f, juce::Colours::black, 8 },
-        { "top-right corner outside the frame", 1318.0f, 2.0f, juce::Colours::black, 8 },
-        { "bottom-left corner outside the frame", 2.0f, 658.0f, juce::Colours::black, 8 },
-        { "frame, left edge", 14.0f, 330.0f, frameColour, 3 },
-        { "frame, right edge", 1306.0f, 330.0f, frameColour, 3 },
-        { "frame, top edge", 660.0f, 14.0f, frameColour, 3 },
-        { "frame, bottom edge", 400.0f, 646.0f, frameColour, 3 },
-    };
-
-    if (view == View::stereoWarning)
-    {
-        probes.push_back ({ "plain backdrop left of the warning card", 150.0f, 330.0f, backdropColour, 3 });
-        probes.push_back ({ "plain backdrop right of the warning card", 1170.0f, 330.0f, backdropColour, 3 });
-    }
-
-    juce::String problems;
-
-    for (const auto& p : probes)
-    {
-        const auto seen = pixelAt (shot, p.x, p.y);
-
-        if (! isNear (seen, p.colour, p.tolerance))
-            problems << p.what << " at (" << p.x << ", " << p.y << "): " << describe (seen) << ", expected " << describe (p.colour) << "; ";
-    }
-
-    // The logo's area: a white picture normally, a red silhouette with an update, absent under the warning.
-    const juce::Rectangle<float> logo { 564.5f, 525.3f, 191.0f, 108.3f };
-    const auto white = shareOf (shot, logo, [] (juce::Colour c)
-                                { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; });
-    const auto red = shareOf (shot, logo, [] (juce::Colour c)
-                              { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; });
-
-    if ((white > 0.05f) != (view == View::front) || (red > 0.05f) != (view == View::frontWithUpdate))
-        problems << "logo area: " << juce::roundToInt (white * 100.0f) << "% white, " << juce::roundToInt (red * 100.0f) << "% red; ";
-
-    if (problems.isEmpty())
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << problems;
-}
-
 juce::File screenshotFolder()
 {
     return juce::File (MARLUNE_SCREENSHOT_DIR);
@@ -253,7 +157,7 @@ juce::File screenshotFolder()
     {
         MessagePump::runFor (50);
         shot = screen.grab (editor.getScreenBounds());
-        result = showsPanel (shot, view);
+        result = PanelProbes::showsPanel (shot, view);
     }
 
     if (shot.isValid() && screenshotFolder().createDirectory())

@@ -269,8 +269,8 @@ TEST_P (VersionCheckerCache, FreshCacheSparesTheRequest)
     {
         EXPECT_FALSE (checker->isThreadRunning());
         EXPECT_TRUE (MessagePump::until ([this]
-                                { return callbacks > 0; },
-                                patienceMs));
+                                         { return callbacks > 0; },
+                                         patienceMs));
         MessagePump::runFor (200);
 
         EXPECT_EQ (callbacks, 1);
@@ -302,8 +302,8 @@ TEST_F (VersionCheckerTest, CachedNoUpdateSparesTheRequestAndShowsNoNotice)
 
     EXPECT_FALSE (checker->isThreadRunning());
     EXPECT_TRUE (MessagePump::until ([this]
-                            { return callbacks > 0; },
-                            patienceMs));
+                                     { return callbacks > 0; },
+                                     patienceMs));
     EXPECT_FALSE (checker->updateAvailable.load());
     EXPECT_EQ (checker->getDownloadUrl(), juce::String());
     MessagePump::runFor (200);
