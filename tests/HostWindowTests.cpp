@@ -80,9 +80,26 @@ struct Insert
         juce::PluginDescription description;
         instance = HostedPlugin::createInstance (format, HostedPlugin::vst3Bundle().getFullPathName(), description, sampleRate, blockSize);
 
-        if (instance == nullptr)
-            return;
+        if (instance != nullptr)
+            play (numChannels);
+    }
 
+    ~Insert() { stop(); }
+
+    /** Stops the audio and starts it again on a channel of the given width, as a DAW does when a track changes. */
+    void moveToChannel (int numChannels)
+    {
+        stop();
+        play (numChannels);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<AudioThread> audio;
+    bool laidOut = false;
+
+private:
+    void play (int numChannels)
+    {
         const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (set);
@@ -92,17 +109,13 @@ struct Insert
         audio = std::make_unique<AudioThread> (*instance, numChannels);
     }
 
-    ~Insert()
+    void stop()
     {
         audio.reset();
 
         if (instance != nullptr)
             instance->releaseResources();
     }
-
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<AudioThread> audio;
-    bool laidOut = false;
 };
 
 /** The plug-in's editor as a DAW shows it: the host's view of it, the content of a window of its own. */
@@ -293,6 +306,15 @@ TEST_F (HostWindowTest, TwoInstancesOpenAtOnce)
 
         EXPECT_GT (stereoInsert.audio->getBlocks(), 10);
         EXPECT_GT (monoInsert.audio->getBlocks(), 10);
+        EXPECT_TRUE (stereoInsert.audio->producedOnlyFiniteSamples());
+
+        // The stereo track becomes a mono one while its window stays open, and back.
+        stereoInsert.moveToChannel (1);
+        ASSERT_TRUE (stereoInsert.laidOut);
+        EXPECT_TRUE (waitUntilShown (screen, *stereoHost.editor, View::stereoWarning, "host-two-stereo-moved-to-mono"));
+        stereoInsert.moveToChannel (2);
+        EXPECT_TRUE (waitUntilShown (screen, *stereoHost.editor, View::frontWithUpdate, "host-two-stereo-moved-back"));
+        EXPECT_GT (stereoInsert.audio->getBlocks(), 0);
     }
 
     EXPECT_TRUE (stereoInsert.audio->producedOnlyFiniteSamples());
