@@ -248,6 +248,10 @@ TEST_F (EditorTest, ClosedBeforeTheUpdateCheckStartsAsksNothing)
 {
     TestServer server (Reply::update);
     auto editor = open (server.getBaseUrl());
+
+    // However long the host takes before its message loop runs again, nothing is asked meanwhile.
+    juce::Thread::sleep (300);
+    EXPECT_EQ (server.getConnections(), 0);
     editor.reset();
 
     MessagePump::runFor (500);
