@@ -318,6 +318,7 @@ TEST_P (EditorUpdateAnswer, ReachesThePanel)
     MessagePump::runFor (200);
 
     EXPECT_EQ (server.getRequests(), 1) << "one request per opening";
+    EXPECT_EQ (server.getRequestLine(), "GET /api/check_version.php?producto=Qyx&version_actual=1.0.0 HTTP/1.1");
     EXPECT_TRUE (PanelProbes::showsPanel (EditorFixtures::render (*editor), c.front));
 
     // The logo turns the panel over; with an update the notice strip opens the download page.

@@ -16,7 +16,8 @@ constexpr int stereoPollMs = 100;
 constexpr int tooltipDelayMs = 300;
 
 const juce::String productCode { "Qyx" };
-const juce::String productVersion { "1.0.0" };
+// The running version, as the host sees it.
+const juce::String productVersion { JucePlugin_VersionString };
 } // namespace
 
 MarluneAudioProcessorEditor::MarluneAudioProcessorEditor (MarluneAudioProcessor& processorToEdit, juce::String endpoint)
