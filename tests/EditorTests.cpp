@@ -60,8 +60,9 @@ protected:
 
     void TearDown() override
     {
-        // Let the tasks that closed editors left behind run, harmlessly.
-        MessagePump::runFor (50);
+        // Let the tasks that closed editors left behind run, and find no editor;
+        // JUCE 7 leaks a delayed call that never runs.
+        MessagePump::runFor (250);
     }
 
     /** An editor whose update check goes to the given server (by default one that refuses). */
