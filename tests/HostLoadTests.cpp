@@ -5,37 +5,15 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
+#include "HostedPlugin.h"
+
 namespace
 {
-    // The bundles of this build, unless the environment names others (an installed copy, say).
-    juce::File bundle (const char* variable, const char* builtPath)
-    {
-        const auto* path = std::getenv (variable);
-        return juce::File (path != nullptr ? path : builtPath);
-    }
-
-    juce::File vst3Bundle() { return bundle ("MARLUNE_VST3", MARLUNE_VST3_BUNDLE); }
-    juce::File lv2Bundle() { return bundle ("MARLUNE_LV2", MARLUNE_LV2_BUNDLE); }
+    using namespace HostedPlugin;
 
     juce::String toHex (const Steinberg::TUID id)
     {
         return juce::String::toHexString (id, 16, 0).toUpperCase();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::AudioPluginFormat& format,
-                                                               const juce::String& fileOrId,
-                                                               juce::PluginDescription& description)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, fileOrId);
-        if (found.size() != 1)
-            return nullptr;
-
-        description = *found[0];
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (description, 44100.0, 512, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
     }
 
     juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance, const juce::String& name)

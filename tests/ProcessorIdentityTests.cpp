@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
 #include "processor/MarluneAudioProcessor.h"
 
 namespace
@@ -111,4 +112,8 @@ TEST (ProcessorIdentity, CreatesAnEditorBeforePrepare)
     EXPECT_TRUE (processor.isStereo());
     editor.reset();
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
+
+    // As a host's message loop would, let the editor's post-open task run and find
+    // no editor; JUCE 7 leaks a delayed call that never runs.
+    MessagePump::runFor (250);
 }

@@ -1,240 +1,29 @@
 #include <gtest/gtest.h>
 
+#include "TemporaryHome.h"
+#include "TestServer.h"
 #include "update/CalvenroVersionChecker.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <optional>
-
-// runDispatchLoopUntil() only exists with JUCE_MODAL_LOOPS_PERMITTED, which the
-// plug-in leaves off; this is the call it makes to deliver one message.
-#if JUCE_MAJOR_VERSION >= 8
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-using juce::detail::dispatchNextMessageOnSystemQueue;
-#else
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-using juce::dispatchNextMessageOnSystemQueue;
-#endif
 
 namespace
 {
 const juce::String product = "Qyx";
 const juce::String version = "1.0.0";
 const juce::String expectedRequestLine = "GET /api/check_version.php?producto=Qyx&version_actual=1.0.0 HTTP/1.1";
-const juce::String serverDownloadUrl = "https://calvenro.com/descargas/qyx-marlune";
 const juce::String cachedDownloadUrl = "https://calvenro.com/descargas/desde-cache";
 constexpr juce::int64 dayMs = 86400000;
 
 // Generous: the checker's thread runs at idle priority on a busy machine.
 constexpr int patienceMs = 30000;
 
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
 template <typename Case>
 std::string caseName (const ::testing::TestParamInfo<Case>& info)
 {
     return info.param.name;
-}
-
-void pumpFor (int ms)
-{
-    pumpUntil ([]
-               { return false; },
-               ms);
-}
-
-//==============================================================================
-enum class Reply
-{
-    update,
-    noUpdateWithDetails,
-    onlyUpdateFlag,
-    unsafeDownloadUrl,
-    htmlError500,
-    jsonArray,
-    emptyBody,
-    acceptAndStall
-};
-
-/** A one-request-at-a-time HTTP server on 127.0.0.1 that answers every GET the same way. */
-class TestServer : private juce::Thread
-{
-public:
-    explicit TestServer (Reply replyToUse)
-        : juce::Thread ("TestServer"), reply (replyToUse)
-    {
-        if (! listener.createListener (0, "127.0.0.1"))
-            throw std::runtime_error ("cannot listen on 127.0.0.1");
-
-        startThread();
-    }
-
-    ~TestServer() override
-    {
-        stopThread (5000);
-        listener.close();
-    }
-
-    juce::String getBaseUrl() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
-
-    int getConnections() const { return connections.load(); }
-    int getRequests() const { return requests.load(); }
-
-    juce::String getRequestLine() const
-    {
-        const juce::ScopedLock sl (lock);
-        return requestLine;
-    }
-
-    bool waitForRequests (int count, int timeoutMs) const
-    {
-        return pumpUntil ([this, count]
-                          { return requests.load() >= count; },
-                          timeoutMs);
-    }
-
-    /** True once the client has closed the connection the server is stalling on. */
-    bool stalledConnectionClosedByPeer (int timeoutMs)
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (stalled.empty())
-            return false;
-
-        auto& socket = *stalled.back();
-        char byte;
-        return socket.waitUntilReady (true, timeoutMs) == 1 && socket.read (&byte, 1, false) <= 0;
-    }
-
-private:
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            if (listener.waitUntilReady (true, 20) != 1)
-                continue;
-
-            std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
-
-            if (connection != nullptr)
-            {
-                ++connections;
-                serve (std::move (connection));
-            }
-        }
-    }
-
-    void serve (std::unique_ptr<juce::StreamingSocket> connection)
-    {
-        juce::String received;
-        const auto end = juce::Time::getMillisecondCounter() + 5000;
-
-        while (! received.contains ("\r\n\r\n") && juce::Time::getMillisecondCounter() < end && ! threadShouldExit())
-        {
-            if (connection->waitUntilReady (true, 20) != 1)
-                continue;
-
-            char buffer[1024];
-            const auto numRead = connection->read (buffer, (int) sizeof (buffer), false);
-
-            if (numRead <= 0)
-                return;
-
-            received += juce::String::fromUTF8 (buffer, numRead);
-        }
-
-        {
-            const juce::ScopedLock sl (lock);
-            requestLine = received.upToFirstOccurrenceOf ("\r\n", false, false);
-        }
-
-        ++requests;
-
-        if (reply == Reply::acceptAndStall)
-        {
-            const juce::ScopedLock sl (lock);
-            stalled.push_back (std::move (connection));
-            return;
-        }
-
-        const auto [status, contentType, body] = answerFor (reply);
-        const auto bodyBytes = (int) body.getNumBytesAsUTF8();
-        const auto response = "HTTP/1.1 " + juce::String (status) + "\r\n"
-                              + "Content-Type: " + contentType + "\r\n"
-                              + "Content-Length: " + juce::String (bodyBytes) + "\r\n"
-                              + "Connection: close\r\n\r\n" + body;
-        connection->write (response.toRawUTF8(), (int) response.getNumBytesAsUTF8());
-    }
-
-    struct Answer
-    {
-        const char* status;
-        const char* contentType;
-        juce::String body;
-    };
-
-    static Answer answerFor (Reply r)
-    {
-        switch (r)
-        {
-            case Reply::update:
-                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": true, "version_disponible": "1.1.0", "changelog": "Nuevo modo\nmono", "url_descarga": ")" + serverDownloadUrl + R"(", "otra_clave": 5})" };
-            case Reply::noUpdateWithDetails:
-                return { "200 OK", "application/json", R"({"hay_actualizacion": false, "es_mayor": true, "version_disponible": "2.0.0", "changelog": "Todo nuevo", "url_descarga": "https://calvenro.com/x"})" };
-            case Reply::onlyUpdateFlag:
-                return { "200 OK", "application/json", R"({"hay_actualizacion": true})" };
-            case Reply::unsafeDownloadUrl:
-                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": false, "version_disponible": "1.0.1", "changelog": "", "url_descarga": "C:\\Windows\\System32\\calc.exe"})" };
-            case Reply::htmlError500:
-                return { "500 Internal Server Error", "text/html", "<html><body><h1>500 Internal Server Error</h1></body></html>" };
-            case Reply::jsonArray:
-                return { "200 OK", "application/json", R"([{"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"}])" };
-            case Reply::emptyBody:
-            case Reply::acceptAndStall:
-                break;
-        }
-
-        return { "200 OK", "application/json", {} };
-    }
-
-    const Reply reply;
-    juce::StreamingSocket listener;
-    std::atomic<int> connections { 0 }, requests { 0 };
-    juce::CriticalSection lock;
-    juce::String requestLine;
-    std::vector<std::unique_ptr<juce::StreamingSocket>> stalled;
-};
-
-/** An address on 127.0.0.1 where nothing listens. */
-juce::String refusedBaseUrl()
-{
-    juce::StreamingSocket probe;
-    probe.createListener (0, "127.0.0.1");
-    const auto port = probe.getBoundPort();
-    probe.close();
-    return "http://127.0.0.1:" + juce::String (port);
 }
 
 //==============================================================================
@@ -301,44 +90,26 @@ void expectCacheFile (const juce::File& file, const Result& expected, juce::int6
 
 juce::String cacheText (juce::int64 checkedAtMs, const juce::String& checkedAgainst, bool update)
 {
-    return "{\r\n  \"checkedAtMs\": " + juce::String (checkedAtMs) + ",\r\n  \"checkedAgainstVersion\": \"" + checkedAgainst
-           + "\",\r\n  \"hay_actualizacion\": " + (update ? "true" : "false")
-           + ",\r\n  \"es_mayor\": false,\r\n  \"version_disponible\": \"1.0.5\",\r\n  \"changelog\": \"\",\r\n  \"url_descarga\": \""
-           + cachedDownloadUrl + "\"\r\n}";
+    return TemporaryHome::cacheText (checkedAtMs, checkedAgainst, update, cachedDownloadUrl);
 }
 
 //==============================================================================
-/** Points the user's home, and with it the application-data folder, at a fresh
-        temporary folder for the duration of one test.
-    */
+/** Each test runs in a home folder of its own. */
 class VersionCheckerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (const char* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-update-home", {}, false);
-        ASSERT_TRUE (home.createDirectory());
-        ASSERT_TRUE (home.getChildFile (".config").createDirectory());
-        ASSERT_EQ (setenv ("HOME", home.getFullPathName().toRawUTF8(), 1), 0);
-
-        appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-        ASSERT_TRUE (appData.isAChildOf (home)) << appData.getFullPathName();
-        cacheFile = appData.getChildFile ("Calvenro").getChildFile ("Qyx_version_cache.json");
+        temporaryHome.emplace();
+        ASSERT_TRUE (temporaryHome->isReady());
+        home = temporaryHome->getFolder();
+        cacheFile = TemporaryHome::getCacheFile();
     }
 
     void TearDown() override
     {
         checker.reset();
-
-        if (previousHome.has_value())
-            setenv ("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv ("HOME");
-
-        home.deleteRecursively();
+        temporaryHome.reset();
     }
 
     void start (const juce::String& baseUrl)
@@ -348,21 +119,17 @@ protected:
         checker = std::make_unique<CalvenroVersionChecker> (product, version, countCallback, baseUrl);
     }
 
-    void writeCache (const juce::String& text)
-    {
-        ASSERT_TRUE (cacheFile.getParentDirectory().createDirectory());
-        ASSERT_TRUE (cacheFile.replaceWithText (text, false, false, "\r\n"));
-    }
+    void writeCache (const juce::String& text) { ASSERT_TRUE (TemporaryHome::writeCache (text)); }
 
     /** Waits for the thread to end, then delivers whatever it posted. */
     void finish()
     {
         ASSERT_TRUE (checker->waitForThreadToExit (patienceMs));
-        pumpFor (200);
+        MessagePump::runFor (200);
     }
 
-    std::optional<std::string> previousHome;
-    juce::File home, appData, cacheFile;
+    std::optional<TemporaryHome> temporaryHome;
+    juce::File home, cacheFile;
     int callbacks = 0;
     std::unique_ptr<CalvenroVersionChecker> checker;
 };
@@ -501,10 +268,10 @@ TEST_P (VersionCheckerCache, FreshCacheSparesTheRequest)
     if (c.fresh)
     {
         EXPECT_FALSE (checker->isThreadRunning());
-        EXPECT_TRUE (pumpUntil ([this]
-                                { return callbacks > 0; },
-                                patienceMs));
-        pumpFor (200);
+        EXPECT_TRUE (MessagePump::until ([this]
+                                         { return callbacks > 0; },
+                                         patienceMs));
+        MessagePump::runFor (200);
 
         EXPECT_EQ (callbacks, 1);
         EXPECT_TRUE (checker->updateAvailable.load());
@@ -534,12 +301,12 @@ TEST_F (VersionCheckerTest, CachedNoUpdateSparesTheRequestAndShowsNoNotice)
     start (server.getBaseUrl());
 
     EXPECT_FALSE (checker->isThreadRunning());
-    EXPECT_TRUE (pumpUntil ([this]
-                            { return callbacks > 0; },
-                            patienceMs));
+    EXPECT_TRUE (MessagePump::until ([this]
+                                     { return callbacks > 0; },
+                                     patienceMs));
     EXPECT_FALSE (checker->updateAvailable.load());
     EXPECT_EQ (checker->getDownloadUrl(), juce::String());
-    pumpFor (200);
+    MessagePump::runFor (200);
     EXPECT_EQ (server.getConnections(), 0);
 }
 
@@ -587,7 +354,7 @@ TEST_F (VersionCheckerTest, DestroyingDuringTheRequestCancelsIt)
     EXPECT_LT (destroyMs, 2000.0);
     EXPECT_TRUE (server.stalledConnectionClosedByPeer (2000)) << "the request is dropped, not left hanging";
 
-    pumpFor (300);
+    MessagePump::runFor (300);
     EXPECT_EQ (callbacks, 0);
     EXPECT_FALSE (cacheFile.exists());
 }
@@ -598,7 +365,7 @@ TEST_F (VersionCheckerTest, DestroyingAtOnceSendsNoRequest)
     start (server.getBaseUrl());
     checker.reset();
 
-    pumpFor (500);
+    MessagePump::runFor (500);
     EXPECT_EQ (callbacks, 0);
     EXPECT_EQ (server.getConnections(), 0);
     EXPECT_FALSE (cacheFile.exists());
@@ -611,7 +378,7 @@ TEST_F (VersionCheckerTest, NotificationQueuedBeforeDestructionIsDropped)
         writeCache (cacheText (juce::Time::currentTimeMillis() - 1000, version, true));
         start ("http://127.0.0.1:9");
         checker.reset();
-        pumpFor (200);
+        MessagePump::runFor (200);
         EXPECT_EQ (callbacks, 0);
     }
     {
@@ -622,7 +389,7 @@ TEST_F (VersionCheckerTest, NotificationQueuedBeforeDestructionIsDropped)
         ASSERT_TRUE (checker->waitForThreadToExit (patienceMs));
         EXPECT_EQ (server.getRequests(), 1);
         checker.reset();
-        pumpFor (200);
+        MessagePump::runFor (200);
         EXPECT_EQ (callbacks, 0);
     }
 }
@@ -636,7 +403,7 @@ TEST_F (VersionCheckerTest, EmptyCallbackStillUsesTheCache)
         const auto before = juce::Time::currentTimeMillis();
         checker = std::make_unique<CalvenroVersionChecker> (product, version, nullptr, server.getBaseUrl());
         ASSERT_TRUE (checker->waitForThreadToExit (patienceMs));
-        EXPECT_NO_THROW (pumpFor (200)); // calling an empty std::function would throw here
+        EXPECT_NO_THROW (MessagePump::runFor (200)); // calling an empty std::function would throw here
         EXPECT_EQ (server.getRequests(), 1);
         EXPECT_TRUE (checker->updateAvailable.load());
         expectCacheFile (cacheFile, { true, true, "1.1.0", "Nuevo modo\nmono", serverDownloadUrl }, before, juce::Time::currentTimeMillis());
@@ -647,7 +414,7 @@ TEST_F (VersionCheckerTest, EmptyCallbackStillUsesTheCache)
         EXPECT_FALSE (checker->isThreadRunning());
         EXPECT_TRUE (checker->updateAvailable.load());
         EXPECT_EQ (checker->getDownloadUrl(), serverDownloadUrl);
-        EXPECT_NO_THROW (pumpFor (200));
+        EXPECT_NO_THROW (MessagePump::runFor (200));
         EXPECT_EQ (server.getRequests(), 1);
     }
 }

@@ -1,6 +1,7 @@
 #include "MarluneAudioProcessor.h"
 
 #include "ParameterIDs.h"
+#include "editor/MarluneAudioProcessorEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -231,7 +232,7 @@ bool MarluneAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* MarluneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MarluneAudioProcessorEditor (*this);
 }
 
 bool MarluneAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,145 @@
+// marlune-snapshot: writes PNG pictures of the plug-in's window in its main views,
+// drawn by the framework's software renderer exactly as the editor paints itself
+// in a host, and prints their paths. Usage: marlune-snapshot <output folder>
+
+#include "EditorFixtures.h"
+#include "editor/CorrelationLED.h"
+#include "editor/MarluneAudioProcessorEditor.h"
+#include "editor/QyxCanvas.h"
+
+#include <iostream>
+
+namespace
+{
+// Nothing here runs the message loop, so the editor's update check never
+// starts; its address is a dead local one all the same.
+const juce::String noUpdateService { "http://127.0.0.1:9" };
+const juce::String downloadPage { "https://calvenro.com/descargas/qyx-marlune" };
+
+template <typename ComponentType>
+ComponentType* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+
+    return nullptr;
+}
+
+class Snapshots
+{
+public:
+    explicit Snapshots (juce::File folderToUse)
+        : folder (std::move (folderToUse)) {}
+
+    void write (MarluneAudioProcessorEditor& editor, int width, const juce::String& view)
+    {
+        editor.setSize (width, width / 2);
+        const auto file = folder.getChildFile ("editor-" + view + "-" + juce::String (editor.getWidth()) + "x" + juce::String (editor.getHeight()) + ".png");
+        const auto image = EditorFixtures::render (editor);
+
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+
+        if (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out))
+        {
+            std::cout << file.getFullPathName() << std::endl;
+            return;
+        }
+
+        fail ("cannot write " + file.getFullPathName());
+    }
+
+    void fail (const juce::String& why)
+    {
+        std::cerr << "marlune-snapshot: " << why << std::endl;
+        ok = false;
+    }
+
+    bool allWritten() const noexcept { return ok; }
+
+private:
+    const juce::File folder;
+    bool ok = true;
+};
+
+void pressOnPanel (QyxCanvas& canvas, juce::Point<float> designPosition)
+{
+    canvas.mouseDown (EditorFixtures::mouseEventAt (canvas, designPosition));
+}
+
+void writeFrontAndRear (Snapshots& snapshots)
+{
+    // A widened, well correlated stereo signal: knobs off their defaults, lamp lit.
+    MarluneAudioProcessor processor;
+    EditorFixtures::setParameter (processor, ParameterIDs::intensity, 7.0f);
+    EditorFixtures::setParameter (processor, ParameterIDs::apertura, 4.5f);
+    processor.prepareToPlay (EditorFixtures::sampleRate, EditorFixtures::blockSize);
+    EditorFixtures::play (processor, 0.95f, 2.0);
+
+    MarluneAudioProcessorEditor editor (processor, noUpdateService);
+    auto* canvas = findChild<QyxCanvas> (editor);
+    auto* lamp = canvas != nullptr ? findChild<CorrelationLED> (*canvas) : nullptr;
+
+    if (lamp == nullptr)
+    {
+        snapshots.fail ("the editor shows no panel with a lamp");
+        return;
+    }
+
+    // The lamp fades in over its own ticks, which the message loop would run.
+    for (int tick = 0; tick < 60; ++tick)
+        lamp->timerCallback();
+
+    snapshots.write (editor, 500, "front");
+    snapshots.write (editor, 2640, "front");
+    snapshots.write (editor, 264, "front");
+
+    pressOnPanel (*canvas, { 660.0f, 580.0f }); // the logo
+    snapshots.write (editor, 1320, "rear");
+
+    // What an update reported by the vendor's service looks like.
+    canvas->setUpdateInfo (true, downloadPage);
+    snapshots.write (editor, 1320, "rear-update");
+    pressOnPanel (*canvas, { 660.0f, 300.0f }); // above the notice: back to the front
+    snapshots.write (editor, 1320, "front-update");
+}
+
+void writeStereoWarning (Snapshots& snapshots)
+{
+    // The plug-in on a mono channel.
+    MarluneAudioProcessor processor;
+    processor.prepareToPlay (EditorFixtures::sampleRate, EditorFixtures::blockSize);
+    juce::AudioBuffer<float> mono (1, EditorFixtures::blockSize);
+    mono.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (mono, midi);
+
+    MarluneAudioProcessorEditor editor (processor, noUpdateService);
+    snapshots.write (editor, 500, "stereo-warning");
+    snapshots.write (editor, 1320, "stereo-warning");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2 || juce::String (argv[1]).startsWith ("-"))
+    {
+        std::cerr << "usage: marlune-snapshot <output folder>" << std::endl;
+        return argc == 2 && (juce::String (argv[1]) == "--help" || juce::String (argv[1]) == "-h") ? 0 : 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+
+    if (! folder.createDirectory())
+    {
+        std::cerr << "marlune-snapshot: cannot create " << folder.getFullPathName() << std::endl;
+        return 1;
+    }
+
+    Snapshots snapshots (folder);
+    writeFrontAndRear (snapshots);
+    writeStereoWarning (snapshots);
+    return snapshots.allWritten() ? 0 : 1;
+}
