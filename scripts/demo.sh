@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is needed, builds, installs the plug-ins for this
 # user, shows what a DAW sees when it loads the installed VST3 and renders a demo
-# clip through it. Output goes to out/demo (or the folder given as argument).
+# clip through it, and writes PNG snapshots of the plug-in's window next to the
+# rendered audio. Output goes to out/demo (or the folder given as argument).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,3 +22,6 @@ echo
 "$root/build/release/tools/marlune-host" --plugin "$plugin"
 echo
 "$root/build/release/tools/marlune-render" --demo "$outdir" --plugin "$plugin"
+echo
+echo "Snapshots of the plug-in window:"
+"$root/build/release/tools/marlune-snapshot" "$outdir"
