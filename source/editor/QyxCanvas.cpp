@@ -8,108 +8,108 @@
 
 namespace
 {
-    constexpr int designWidth = 1320;
-    constexpr int designHeight = 660;
+constexpr int designWidth = 1320;
+constexpr int designHeight = 660;
 
-    constexpr float frameInset = 26.4f;
-    constexpr float outerCornerRadius = 47.5f;
-    constexpr float innerCornerRadius = 21.1f;
-    constexpr float bevelInset = 1.98f;
-    constexpr float bevelThickness = 2.64f;
-    constexpr float innerEdgeThickness = 3.17f;
-    constexpr float logoWidth = 191.0f;
-    constexpr float noticeHeight = 64.0f;
-    constexpr float noticeTextMargin = 16.0f;
-    constexpr float noticeFontHeight = 32.0f;
+constexpr float frameInset = 26.4f;
+constexpr float outerCornerRadius = 47.5f;
+constexpr float innerCornerRadius = 21.1f;
+constexpr float bevelInset = 1.98f;
+constexpr float bevelThickness = 2.64f;
+constexpr float innerEdgeThickness = 3.17f;
+constexpr float logoWidth = 191.0f;
+constexpr float noticeHeight = 64.0f;
+constexpr float noticeTextMargin = 16.0f;
+constexpr float noticeFontHeight = 32.0f;
 
-    // The smallest logo reduction kept: the logo is 38 pixels wide in the smallest window.
-    constexpr int smallestLogoReduction = 32;
+// The smallest logo reduction kept: the logo is 38 pixels wide in the smallest window.
+constexpr int smallestLogoReduction = 32;
 
-    // Screws sit this far inside the inner area's corners.
-    constexpr float screwInset = 26.4f;
+// Screws sit this far inside the inner area's corners.
+constexpr float screwInset = 26.4f;
 
-    const juce::Colour frameColour { 0xff262628 };
-    const juce::Colour backdropColour { 0xff1c1c1e };
-    const juce::Colour bevelColour { 0x29ffffff };
-    const juce::Colour innerEdgeColour { 0x8c000000 };
-    const juce::Colour noticeColour { 0xe0ff0000 };
-    const juce::Colour updateLogoColour { 0xffff0000 };
+const juce::Colour frameColour { 0xff262628 };
+const juce::Colour backdropColour { 0xff1c1c1e };
+const juce::Colour bevelColour { 0x29ffffff };
+const juce::Colour innerEdgeColour { 0x8c000000 };
+const juce::Colour noticeColour { 0xe0ff0000 };
+const juce::Colour updateLogoColour { 0xffff0000 };
 
-    const juce::String updateTooltip { "Actualizacion disponible" };
-    const juce::String updateNotice { "Hay una actualizacion disponible. Haz click para actualizar." };
+const juce::String updateTooltip { "Actualizacion disponible" };
+const juce::String updateNotice { "Hay una actualizacion disponible. Haz click para actualizar." };
 
-    juce::Rectangle<float> innerArea (float width, float height)
-    {
-        return { frameInset,
-                 frameInset,
-                 juce::jmax (0.0f, width - 2.0f * frameInset),
-                 juce::jmax (0.0f, height - 2.0f * frameInset) };
-    }
+juce::Rectangle<float> innerArea (float width, float height)
+{
+    return { frameInset,
+             frameInset,
+             juce::jmax (0.0f, width - 2.0f * frameInset),
+             juce::jmax (0.0f, height - 2.0f * frameInset) };
+}
 
-    juce::Typeface::Ptr loadTypeface (QyxCanvas::Assets::Bytes font)
-    {
-        // JUCE 7's FreeType typeface crashes on bytes it cannot open, so an absent
-        // font is never handed to it.
-        if (font.data == nullptr || font.size <= 0)
-            return {};
+juce::Typeface::Ptr loadTypeface (QyxCanvas::Assets::Bytes font)
+{
+    // JUCE 7's FreeType typeface crashes on bytes it cannot open, so an absent
+    // font is never handed to it.
+    if (font.data == nullptr || font.size <= 0)
+        return {};
 
-        return juce::Typeface::createSystemTypefaceFor (font.data, (size_t) font.size);
-    }
+    return juce::Typeface::createSystemTypefaceFor (font.data, (size_t) font.size);
+}
 
-    juce::Image loadImage (QyxCanvas::Assets::Bytes picture)
-    {
-        return juce::ImageCache::getFromMemory (picture.data, picture.size);
-    }
+juce::Image loadImage (QyxCanvas::Assets::Bytes picture)
+{
+    return juce::ImageCache::getFromMemory (picture.data, picture.size);
+}
 
-    // The download address comes from an outside server and goes to the system's
-    // URL opener, which just as happily opens local files or starts programs and,
-    // on Linux, passes the address through a shell. Only a plain web address with
-    // a host goes there: characters a URL may hold, less '$', which the shell
-    // would expand inside the quotes it puts around the address.
-    bool isWebPageAddress (const juce::String& address)
-    {
-        const auto schemeEnd = address.indexOf ("://");
+// The download address comes from an outside server and goes to the system's
+// URL opener, which just as happily opens local files or starts programs and,
+// on Linux, passes the address through a shell. Only a plain web address with
+// a host goes there: characters a URL may hold, less '$', which the shell
+// would expand inside the quotes it puts around the address.
+bool isWebPageAddress (const juce::String& address)
+{
+    const auto schemeEnd = address.indexOf ("://");
 
-        if (schemeEnd < 0)
-            return false;
+    if (schemeEnd < 0)
+        return false;
 
-        const auto scheme = address.substring (0, schemeEnd);
+    const auto scheme = address.substring (0, schemeEnd);
 
-        if (! (scheme.equalsIgnoreCase ("https") || scheme.equalsIgnoreCase ("http")))
-            return false;
+    if (! (scheme.equalsIgnoreCase ("https") || scheme.equalsIgnoreCase ("http")))
+        return false;
 
-        if (! address.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-                                    "-._~:/?#[]@!&'()*+,;=%"))
-            return false;
+    if (! address.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                "-._~:/?#[]@!&'()*+,;=%"))
+        return false;
 
-        const auto authority = address.substring (schemeEnd + 3).initialSectionNotContaining ("/?#");
-        const auto host = authority.fromLastOccurrenceOf ("@", false, false).upToFirstOccurrenceOf (":", false, false);
-        return host.isNotEmpty();
-    }
+    const auto authority = address.substring (schemeEnd + 3).initialSectionNotContaining ("/?#");
+    const auto host = authority.fromLastOccurrenceOf ("@", false, false).upToFirstOccurrenceOf (":", false, false);
+    return host.isNotEmpty();
+}
 
-    void drawScrew (juce::Graphics& g, juce::Point<float> centre, float angle)
-    {
-        constexpr float diameter = 40.6f;
-        constexpr float slotHalfLength = 12.18f;
+void drawScrew (juce::Graphics& g, juce::Point<float> centre, float angle)
+{
+    constexpr float diameter = 40.6f;
+    constexpr float slotHalfLength = 12.18f;
 
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::rotation (angle, centre.x, centre.y));
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::rotation (angle, centre.x, centre.y));
 
-        const auto head = juce::Rectangle<float> (diameter, diameter).withCentre (centre);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff5a5a5d),
-                                                 centre.translated (-8.12f, -8.12f),
-                                                 juce::Colour (0xff101010),
-                                                 centre.translated (10.15f, 10.15f),
-                                                 true));
-        g.fillEllipse (head);
+    const auto head = juce::Rectangle<float> (diameter, diameter).withCentre (centre);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff5a5a5d),
+                                             centre.translated (-8.12f, -8.12f),
+                                             juce::Colour (0xff101010),
+                                             centre.translated (10.15f, 10.15f),
+                                             true));
+    g.fillEllipse (head);
 
-        g.setColour (juce::Colour (0x99000000));
-        g.drawEllipse (head, 2.1f);
+    g.setColour (juce::Colour (0x99000000));
+    g.drawEllipse (head, 2.1f);
 
-        g.setColour (juce::Colour (0xb2000000));
-        g.drawLine (centre.x - slotHalfLength, centre.y, centre.x + slotHalfLength, centre.y, 2.64f);
-        g.drawLine (centre.x, centre.y - slotHalfLength, centre.x, centre.y + slotHalfLength, 2.64f);
-    }
+    g.setColour (juce::Colour (0xb2000000));
+    g.drawLine (centre.x - slotHalfLength, centre.y, centre.x + slotHalfLength, centre.y, 2.64f);
+    g.drawLine (centre.x, centre.y - slotHalfLength, centre.x, centre.y + slotHalfLength, 2.64f);
+}
 } // namespace
 
 QyxCanvas::Assets QyxCanvas::Assets::embedded()
@@ -416,11 +416,11 @@ void QyxCanvas::setUpdateInfo (bool updateAvailable, const juce::String& newDown
 void QyxCanvas::setControlsVisible (bool shouldBeVisible)
 {
     for (auto* control : std::initializer_list<juce::Component*> { &intensitySlider,
-                                                                    &intensityLabel,
-                                                                    &aperturaSlider,
-                                                                    &aperturaLabel,
-                                                                    &bypassButton,
-                                                                    &correlationLed,
-                                                                    &monoLabel })
+                                                                   &intensityLabel,
+                                                                   &aperturaSlider,
+                                                                   &aperturaLabel,
+                                                                   &bypassButton,
+                                                                   &correlationLed,
+                                                                   &monoLabel })
         control->setVisible (shouldBeVisible);
 }
