@@ -79,11 +79,6 @@ protected:
     QyxCanvas* canvas = nullptr;
 };
 
-juce::AffineTransform scaleFor (int width)
-{
-    return juce::AffineTransform::scale ((float) width / 1320.0f);
-}
-
 bool isUniformScale (const juce::AffineTransform& t, float scale)
 {
     return std::abs (t.mat00 - scale) < 1e-6f && std::abs (t.mat11 - scale) < 1e-6f
@@ -106,8 +101,7 @@ TEST_F (EditorTest, OpensAt500By250WithTheWholePanelScaledToIt)
     EXPECT_TRUE (editor->isResizable());
     EXPECT_NE (findChild<juce::ResizableCornerComponent> (*editor), nullptr);
 
-    auto* tooltips = findChild<juce::TooltipWindow> (*editor);
-    ASSERT_NE (tooltips, nullptr) << "the editor hosts the panel's tooltips";
+    EXPECT_NE (findChild<juce::TooltipWindow> (*editor), nullptr) << "the editor hosts the panel's tooltips";
 
     EXPECT_TRUE (PanelProbes::showsPanel (EditorFixtures::render (*editor), View::front));
 }

@@ -3,6 +3,7 @@
 // in a host, and prints their paths. Usage: marlune-snapshot <output folder>
 
 #include "EditorFixtures.h"
+#include "MessagePump.h"
 #include "editor/CorrelationLED.h"
 #include "editor/MarluneAudioProcessorEditor.h"
 #include "editor/QyxCanvas.h"
@@ -11,8 +12,8 @@
 
 namespace
 {
-// Nothing here runs the message loop, so the editor's update check never
-// starts; its address is a dead local one all the same.
+// The message loop runs only once the editors are gone, so their update check
+// never starts; its address is a dead local one all the same.
 const juce::String noUpdateService { "http://127.0.0.1:9" };
 const juce::String downloadPage { "https://calvenro.com/descargas/qyx-marlune" };
 
@@ -141,5 +142,8 @@ int main (int argc, char** argv)
     Snapshots snapshots (folder);
     writeFrontAndRear (snapshots);
     writeStereoWarning (snapshots);
+
+    // The closed editors' post-open tasks run now and find no editor, so no check starts.
+    MessagePump::runFor (250);
     return snapshots.allWritten() ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // Each figure is given as wall-clock time and as the CPU time the process spent,
 // which a busy machine inflates far less.
 
+#include "MessagePump.h"
 #include "editor/MarluneAudioProcessorEditor.h"
 #include "processor/MarluneAudioProcessor.h"
 
@@ -15,7 +16,7 @@
 
 namespace
 {
-// Nothing here runs the message loop, so the update check never starts.
+// The message loop runs only once the editors are gone, so no update check starts.
 const juce::String noUpdateService { "http://127.0.0.1:9" };
 
 struct Timing
@@ -109,15 +110,16 @@ int main (int argc, char** argv)
     report ("open, warm (median of " + juce::String (repeats) + ")", median (warm));
     report ("open, image cache emptied (median of " + juce::String (repeats) + ")", median (purged));
 
-    MarluneAudioProcessorEditor editor (processor, noUpdateService);
-
     for (const auto width : { 500, 2640 })
     {
+        MarluneAudioProcessorEditor editor (processor, noUpdateService);
         const auto [first, typical] = paintTimes (editor, width, repeats);
         const auto size = juce::String (width) + " x " + juce::String (width / 2);
         report ("paint " + size + ", first", first);
         report ("paint " + size + ", median of " + juce::String (repeats), typical);
     }
 
+    // The closed editors' post-open tasks run now and find no editor.
+    MessagePump::runFor (250);
     return 0;
 }
