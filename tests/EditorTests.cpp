@@ -17,32 +17,6 @@ namespace
 // Generous: the checker's thread runs at background priority on a busy machine.
 constexpr int patienceMs = 30000;
 
-template <typename ComponentType>
-ComponentType* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* found = dynamic_cast<ComponentType*> (child))
-            return found;
-
-    return nullptr;
-}
-
-/** Counts the repaints that reach a component from its children. */
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintCounter (int& countToRaise)
-        : count (countToRaise) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++count > 0; }
-    void releaseResources() override {}
-
-private:
-    int& count;
-};
-
 /** Plays one block of the given width, which sets or clears the processor's stereo flag. */
 void playBlock (MarluneAudioProcessor& processor, int numChannels)
 {
@@ -70,7 +44,7 @@ protected:
     {
         auto editor = std::make_unique<MarluneAudioProcessorEditor> (processor, endpoint);
         editor->setVisible (true);
-        canvas = findChild<QyxCanvas> (*editor);
+        canvas = EditorFixtures::findChild<QyxCanvas> (*editor);
         return editor;
     }
 
@@ -99,9 +73,9 @@ TEST_F (EditorTest, OpensAt500By250WithTheWholePanelScaledToIt)
     EXPECT_EQ (editor->getLocalArea (canvas, canvas->getLocalBounds()), editor->getLocalBounds()) << "the panel covers the window";
 
     EXPECT_TRUE (editor->isResizable());
-    EXPECT_NE (findChild<juce::ResizableCornerComponent> (*editor), nullptr);
+    EXPECT_NE (EditorFixtures::findChild<juce::ResizableCornerComponent> (*editor), nullptr);
 
-    EXPECT_NE (findChild<juce::TooltipWindow> (*editor), nullptr) << "the editor hosts the panel's tooltips";
+    EXPECT_NE (EditorFixtures::findChild<juce::TooltipWindow> (*editor), nullptr) << "the editor hosts the panel's tooltips";
 
     EXPECT_TRUE (PanelProbes::showsPanel (EditorFixtures::render (*editor), View::front));
 }
@@ -141,7 +115,7 @@ TEST_P (EditorCornerDrag, KeepsTheLimitsAndTwoToOne)
     const auto& c = GetParam();
     auto editor = open();
     // Through the base class: the corner keeps its mouse handlers protected.
-    juce::Component* corner = findChild<juce::ResizableCornerComponent> (*editor);
+    juce::Component* corner = EditorFixtures::findChild<juce::ResizableCornerComponent> (*editor);
     ASSERT_NE (corner, nullptr);
 
     const juce::Point<float> start { 5.0f, 5.0f };
@@ -190,7 +164,7 @@ TEST_F (EditorTest, StereoWarningFollowsTheProcessorWithinOneTick)
     host.setBounds (editor->getBounds());
     host.setVisible (true);
     host.addAndMakeVisible (*editor);
-    host.setCachedComponentImage (new RepaintCounter (repaints));
+    host.setCachedComponentImage (new EditorFixtures::RepaintCounter (repaints));
 
     const auto tick = [&]
     {

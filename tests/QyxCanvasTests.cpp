@@ -82,23 +82,6 @@ bool screwDrawnAt (const juce::Image& image, const Screw& screw)
     return channelDistance (image.getPixelAt (spot.x, spot.y), juce::Colour (0xff5a5a5d)) <= 6;
 }
 
-// The framework tells a component's cached image about every repaint of the
-// component or of its children; this one only counts them.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintCounter (int& counter)
-        : count (counter) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++count > 0; }
-    void releaseResources() override {}
-
-private:
-    int& count;
-};
-
 enum class View
 {
     front,
@@ -421,7 +404,7 @@ TEST_F (Panel, WarningEnteredFromRearReturnsToFront)
 TEST_F (Panel, UnchangedStereoStateCausesNoRepaint)
 {
     auto repaints = 0;
-    panel->setCachedComponentImage (new RepaintCounter (repaints));
+    panel->setCachedComponentImage (new EditorFixtures::RepaintCounter (repaints));
     repaints = 0;
 
     panel->setShowStereoWarning (false);
@@ -450,7 +433,7 @@ TEST_F (Panel, UpdateInfoRepaintsAndKeepsTheView)
 {
     turnToRear();
     auto repaints = 0;
-    panel->setCachedComponentImage (new RepaintCounter (repaints));
+    panel->setCachedComponentImage (new EditorFixtures::RepaintCounter (repaints));
     repaints = 0;
 
     panel->setUpdateInfo (true, downloadPage);

@@ -17,16 +17,6 @@ namespace
 const juce::String noUpdateService { "http://127.0.0.1:9" };
 const juce::String downloadPage { "https://calvenro.com/descargas/qyx-marlune" };
 
-template <typename ComponentType>
-ComponentType* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* found = dynamic_cast<ComponentType*> (child))
-            return found;
-
-    return nullptr;
-}
-
 class Snapshots
 {
 public:
@@ -79,8 +69,8 @@ void writeFrontAndRear (Snapshots& snapshots)
     EditorFixtures::play (processor, 0.95f, 2.0);
 
     MarluneAudioProcessorEditor editor (processor, noUpdateService);
-    auto* canvas = findChild<QyxCanvas> (editor);
-    auto* lamp = canvas != nullptr ? findChild<CorrelationLED> (*canvas) : nullptr;
+    auto* canvas = EditorFixtures::findChild<QyxCanvas> (editor);
+    auto* lamp = canvas != nullptr ? EditorFixtures::findChild<CorrelationLED> (*canvas) : nullptr;
 
     if (lamp == nullptr)
     {

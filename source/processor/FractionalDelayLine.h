@@ -17,7 +17,7 @@ class FractionalDelayLine
 public:
     FractionalDelayLine() = default;
 
-    /** Clears the line; the spec must describe one channel. */
+    /** Clears the line; the line always holds a single channel. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Sizes and clears the line. Allocates: never call it on the audio thread. */

@@ -160,4 +160,31 @@ namespace EditorFixtures
             processor.processBlock (buffer, midi);
         }
     }
+    /** The first direct child of the given type, or nullptr. */
+    template <typename ComponentType>
+    ComponentType* findChild (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* found = dynamic_cast<ComponentType*> (child))
+                return found;
+
+        return nullptr;
+    }
+
+    /** Counts the repaints that reach a component, its own and its children's:
+        the framework tells a component's cached image about every one of them. */
+    class RepaintCounter : public juce::CachedComponentImage
+    {
+    public:
+        explicit RepaintCounter (int& countToRaise)
+            : count (countToRaise) {}
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++count > 0; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++count > 0; }
+        void releaseResources() override {}
+
+    private:
+        int& count;
+    };
 } // namespace EditorFixtures
