@@ -8,7 +8,21 @@ if (MARLUNE_JUCE_SOURCE_DIR)
     endif()
     add_subdirectory ("${MARLUNE_JUCE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 else()
-    find_package (JUCE CONFIG REQUIRED)
+    # JUCE's sources and its build helper belong to the build machine, also when cross-compiling.
+    find_package (JUCE CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+endif()
+
+# Debian's JUCE uses the platform's zlib, libpng and libjpeg instead of bundling its own:
+# every target that compiles JUCE's graphics code links them through this one target.
+add_library (marlune_image_libs INTERFACE)
+if (TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries (marlune_image_libs INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+elseif (WIN32 AND NOT MARLUNE_JUCE_SOURCE_DIR)
+    set (ZLIB_USE_STATIC_LIBS ON)
+    find_package (ZLIB REQUIRED)
+    find_package (PNG REQUIRED)
+    find_package (JPEG REQUIRED)
+    target_link_libraries (marlune_image_libs INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 endif()
 
 message (STATUS "Building against JUCE ${JUCE_VERSION}")

@@ -6,14 +6,25 @@
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include "HostedPlugin.h"
+#include "Vst3Location.h"
 
 namespace
 {
     using namespace HostedPlugin;
 
+    // A class ID as hosts print it. Windows keeps the first three fields in GUID
+    // (little-endian) order in memory, so the same ID has other bytes there.
     juce::String toHex (const Steinberg::TUID id)
     {
-        return juce::String::toHexString (id, 16, 0).toUpperCase();
+       #if COM_COMPATIBLE
+        const int order[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+       #else
+        const int order[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+       #endif
+        juce::String text;
+        for (auto index : order)
+            text << juce::String::toHexString ((juce::uint8) id[index]).paddedLeft ('0', 2).toUpperCase();
+        return text;
     }
 
     juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance, const juce::String& name)
@@ -131,19 +142,28 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
     const auto bundle = vst3Bundle();
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
 
-    const auto binary = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    const auto binary = Vst3Location::moduleBinary (bundle);
     juce::DynamicLibrary module;
     ASSERT_TRUE (module.open (binary.getFullPathName())) << binary.getFullPathName();
 
-    using EntryProc = bool (*) (void*);
     using FactoryProc = Steinberg::IPluginFactory* (*) ();
-    auto moduleEntry = (EntryProc) module.getFunction ("ModuleEntry");
-    auto moduleExit = (bool (*)()) module.getFunction ("ModuleExit");
     auto getFactory = (FactoryProc) module.getFunction ("GetPluginFactory");
+    ASSERT_NE (getFactory, nullptr);
+
+    // The module's entry and exit calls differ by platform.
+   #if JUCE_WINDOWS
+    auto moduleEntry = (bool (*)()) module.getFunction ("InitDll");
+    auto moduleExit = (bool (*)()) module.getFunction ("ExitDll");
     ASSERT_NE (moduleEntry, nullptr);
     ASSERT_NE (moduleExit, nullptr);
-    ASSERT_NE (getFactory, nullptr);
+    ASSERT_TRUE (moduleEntry());
+   #else
+    auto moduleEntry = (bool (*) (void*)) module.getFunction ("ModuleEntry");
+    auto moduleExit = (bool (*)()) module.getFunction ("ModuleExit");
+    ASSERT_NE (moduleEntry, nullptr);
+    ASSERT_NE (moduleExit, nullptr);
     ASSERT_TRUE (moduleEntry (module.getNativeHandle()));
+   #endif
 
     {
         Steinberg::IPtr<Steinberg::IPluginFactory> factory (getFactory(), false);
@@ -189,7 +209,7 @@ TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
 {
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
-    auto instance = createInstance (format, vst3Bundle().getFullPathName(), description);
+    auto instance = createInstance (format, Vst3Location::fileToOpen (vst3Bundle()).getFullPathName(), description);
     ASSERT_NE (instance, nullptr);
 
     EXPECT_EQ (description.name, "Qyx Marlune");

@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "Vst3Location.h"
+
 namespace
 {
     int fail (const juce::String& message)
@@ -12,14 +14,9 @@ namespace
         return 1;
     }
 
-    juce::File defaultPluginPath()
-    {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Qyx Marlune.vst3");
-    }
-
     int run (const juce::StringArray& args)
     {
-        auto plugin = defaultPluginPath();
+        auto plugin = Vst3Location::defaultBundle();
 
         for (int i = 0; i < args.size(); ++i)
         {
@@ -39,7 +36,7 @@ namespace
 
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, plugin.getFullPathName());
+        format.findAllTypesForFile (found, Vst3Location::fileToOpen (plugin).getFullPathName());
         if (found.isEmpty())
             return fail ("no VST3 plug-in class found in " + plugin.getFullPathName());
 

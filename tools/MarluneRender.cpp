@@ -5,6 +5,7 @@
 //                  [--block-size N] [--plugin PATH.vst3]
 //   marlune-render [--demo DIR] [options]     no files: renders a generated demo clip
 #include "FloatWavWriter.h"
+#include "Vst3Location.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,7 +47,7 @@ namespace
         float intensity = 1.0f, apertura = 1.0f;
         bool bypass = false;
         int blockSize = 512;
-        juce::File plugin = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Qyx Marlune.vst3");
+        juce::File plugin = Vst3Location::defaultBundle();
         bool intensityGiven = false, aperturaGiven = false;
     };
 
@@ -182,7 +183,7 @@ namespace
 
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
+        format.findAllTypesForFile (found, Vst3Location::fileToOpen (bundle).getFullPathName());
         if (found.isEmpty())
             throw Failure { "no VST3 plug-in found in " + quoted (bundle) };
 
@@ -490,7 +491,8 @@ namespace
             std::cout << usage << "\n"
                       << "Renders IN (WAV or AIFF) through the Qyx Marlune VST3 plug-in into OUT, a 32-bit float WAV at IN's rate.\n"
                       << "Without files, writes a demo clip and its widened version into DIR (default ./marlune-demo).\n"
-                      << "Defaults: --intensity 1 --apertura 1 (demo: 8 and 10), --block-size 512, --plugin ~/.vst3/Qyx Marlune.vst3\n";
+                      << "Defaults: --intensity 1 --apertura 1 (demo: 8 and 10), --block-size 512, --plugin "
+                      << Vst3Location::defaultBundle().getFullPathName() << "\n";
             return 0;
         }
 
