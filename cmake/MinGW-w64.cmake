@@ -25,6 +25,8 @@ set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set (CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set (CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set (CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# Release plug-ins ship without their symbol table, which is most of their size.
+set (CMAKE_MODULE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Test programs run under Wine.
 find_program (MARLUNE_WINE wine)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything needed to build, test and run Qyx Marlune on Debian 12 (run as root).
+# Usage: setup.sh [windows]  (windows: also the Windows cross compiler and Wine)
 set -euo pipefail
 
 # The one list of Debian packages the project needs.
@@ -12,6 +13,16 @@ packages=(
     imagemagick icc-profiles-free
     npm
 )
+windows_packages=(
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev
+    wine wine64
+)
+
+case "${1:-}" in
+    "") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "setup.sh: unknown argument '$1' (windows or nothing)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 // processor run in this process, and every bad input refused without touching any file.
 #include <gtest/gtest.h>
 
+#include "ChildRun.h"
 #include "FloatWavWriter.h"
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
@@ -18,13 +19,7 @@ namespace
         return juce::File (path != nullptr ? path : MARLUNE_VST3_BUNDLE);
     }
 
-    struct Run
-    {
-        int exitCode;
-        juce::String output; // stdout and stderr together
-    };
-
-    Run runTool (juce::StringArray args, bool withPlugin = true)
+    ChildRun::Result runTool (juce::StringArray args, bool withPlugin = true)
     {
         if (withPlugin)
         {
@@ -32,14 +27,7 @@ namespace
             args.insert (0, "--plugin");
         }
         args.insert (0, renderTool().getFullPathName());
-
-        juce::ChildProcess process;
-        if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return { -1, "could not start " + args[0] };
-
-        auto output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        return { (int) process.getExitCode(), output };
+        return ChildRun::run (args);
     }
 
     // Test inputs are written byte by byte, so that they do not depend on the framework's writers.
