@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test: a release build, an
-# AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run,
-# and a ThreadSanitizer build. Usage: test-all.sh [release|address|thread ...]
+# Installs what is needed, then builds and runs every test: a release build, the
+# Windows cross-build checked under Wine, an AddressSanitizer+UndefinedBehaviorSanitizer
+# build with a bounded fuzzing run, and a ThreadSanitizer build.
+# Usage: test-all.sh [release|windows|address|thread ...]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavours=("$@")
-[[ ${#flavours[@]} -gt 0 ]] || flavours=(release address thread)
+[[ ${#flavours[@]} -gt 0 ]] || flavours=(release windows address thread)
 
 "$root/scripts/setup.sh"
 
@@ -33,6 +34,11 @@ fuzz_state() {
 for flavour in "${flavours[@]}"; do
     echo "=== $flavour build ==="
     start=$SECONDS
+    if [[ "$flavour" == windows ]]; then
+        "$root/scripts/test-windows.sh"
+        echo "=== $flavour done after $((SECONDS - start)) s ==="
+        continue
+    fi
     "$root/scripts/build.sh" "$flavour"
     echo "built in $((SECONDS - start)) s"
     run_ctest "$flavour"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows plug-in and checks it under Wine: the host-level tests (factory
+# identity and class IDs, parameters, state round trip, audio through the host), then the
+# demo clip rendered by the Windows build against the Linux build's render of the same clip.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+win="$root/build/windows"
+
+"$root/scripts/build-windows.sh"
+"$root/scripts/build.sh" release
+
+# A Wine configuration of the build's own; no Mono or Gecko prompts, no debug chatter.
+export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+# JUCE's message loop needs a window system, also in a console program.
+on_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+
+echo "=== Windows host tests under Wine ==="
+(cd "$win" && on_display ctest --output-on-failure --timeout 600)
+
+echo "=== Demo clip: Windows renders against Linux renders ==="
+out="$win/render-check"
+rm -rf "$out"
+mkdir -p "$out"
+linux_plugin="$root/build/release/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3"
+windows_plugin="$(winepath -w "$win/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3")"
+"$root/build/release/tools/marlune-render" --demo "$out" --plugin "$linux_plugin" > /dev/null
+clip="$out/demo-input.wav"
+
+# The demo's own setting, then an uneven one in odd-sized blocks; the same clip through both modules.
+for setting in "--intensity 8 --apertura 10 --block-size 512" "--intensity 3.7 --apertura 5.5 --block-size 333"; do
+    name="$(echo "$setting" | tr -d ' -' | tr '.' '_')"
+    echo "Setting: $setting"
+    # shellcheck disable=SC2086 # the setting is a list of options
+    "$root/build/release/tools/marlune-render" --plugin "$linux_plugin" $setting "$clip" "$out/linux-$name.wav" > /dev/null
+    # shellcheck disable=SC2086
+    on_display wine "$win/tools/marlune-render.exe" --plugin "$windows_plugin" $setting \
+        "$(winepath -w "$clip")" "$(winepath -w "$out/windows-$name.wav")" > /dev/null
+    "$root/build/release/tools/marlune-wav-compare" "$out/linux-$name.wav" "$out/windows-$name.wav"
+done
