@@ -38,3 +38,16 @@ for setting in "--intensity 8 --apertura 10 --block-size 512" "--intensity 3.7 -
         "$(winepath -w "$clip")" "$(winepath -w "$out/windows-$name.wav")" > /dev/null
     "$root/build/release/tools/marlune-wav-compare" "$out/linux-$name.wav" "$out/windows-$name.wav"
 done
+
+echo "=== Plug-in window: Windows snapshots against Linux snapshots ==="
+# The pictures (our own Windows libpng, libjpeg and zlib decode them) must match to the pixel;
+# text differs only by the platforms' glyph hinting at small sizes, about 1 % RMSE.
+"$root/build/release/tools/marlune-snapshot" "$out/snapshots-linux" > /dev/null
+on_display wine "$win/tools/marlune-snapshot.exe" "$(winepath -w "$out/snapshots-windows")" > /dev/null
+for png in "$out"/snapshots-linux/*.png; do
+    name="$(basename "$png")"
+    rmse="$({ compare -metric RMSE "$png" "$out/snapshots-windows/$name" null: 2>&1 > /dev/null || true; } | sed -n 's/.*(\(.*\)).*/\1/p')"
+    awk -v rmse="$rmse" -v name="$name" 'BEGIN {
+        printf "  %-36s RMSE %s\n", name, (rmse == "" ? "(no Windows snapshot)" : rmse)
+        exit !(rmse != "" && rmse + 0 <= 0.03) }'
+done
