@@ -20,6 +20,20 @@ constexpr juce::int64 dayMs = 86400000;
 // Generous: the checker's thread runs at idle priority on a busy machine.
 constexpr int patienceMs = 30000;
 
+// Wine's WinINet neither applies the receive timeout nor lets another thread cancel a
+// blocked request, so a server that never answers holds the request there for good.
+bool underWine()
+{
+   #if JUCE_WINDOWS
+    juce::DynamicLibrary ntdll ("ntdll.dll");
+    return ntdll.getFunction ("wine_get_version") != nullptr;
+   #else
+    return false;
+   #endif
+}
+
+constexpr auto wineCannotCancel = "Wine's WinINet cannot time out or cancel a request the server never answers";
+
 template <typename Case>
 std::string caseName (const ::testing::TestParamInfo<Case>& info)
 {
@@ -168,6 +182,9 @@ class VersionCheckerResponse : public VersionCheckerTest
 TEST_P (VersionCheckerResponse, OwnerAndCacheSeeTheAnswer)
 {
     const auto& c = GetParam();
+    if (c.reply == Reply::acceptAndStall && underWine())
+        GTEST_SKIP() << wineCannotCancel;
+
     std::optional<TestServer> server;
 
     if (c.reply.has_value())
@@ -327,6 +344,8 @@ TEST_F (VersionCheckerTest, CacheFolderInTheWayStillNotifies)
 
 TEST_F (VersionCheckerTest, WithoutAnApplicationDataFolderNothingIsWritten)
 {
+    if (! TemporaryHome::controlsApplicationDataFolder())
+        GTEST_SKIP() << "the application-data folder comes from the user's profile here";
     ASSERT_TRUE (home.getChildFile (".config").deleteRecursively());
     TestServer server (Reply::update);
     start (server.getBaseUrl());
@@ -341,6 +360,9 @@ TEST_F (VersionCheckerTest, WithoutAnApplicationDataFolderNothingIsWritten)
 //==============================================================================
 TEST_F (VersionCheckerTest, DestroyingDuringTheRequestCancelsIt)
 {
+    if (underWine())
+        GTEST_SKIP() << wineCannotCancel;
+
     TestServer server (Reply::acceptAndStall);
     start (server.getBaseUrl());
     ASSERT_TRUE (server.waitForRequests (1, patienceMs));

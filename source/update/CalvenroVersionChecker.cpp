@@ -156,7 +156,9 @@ void CalvenroVersionChecker::writeCache()
 {
     const auto file = getCacheFile();
 
-    if (file.getFullPathName().isEmpty())
+    // Whatever else stands where the cache file goes stays untouched: replacing a folder
+    // with a file removes the folder's contents on some systems (seen under Wine).
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
         return;
 
     file.getParentDirectory().createDirectory();

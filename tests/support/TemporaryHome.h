@@ -6,35 +6,63 @@
 #include <optional>
 #include <string>
 
-/** Points the user's home, and with it the application-data folder that holds the
-    version cache, at a fresh temporary folder while it exists. POSIX only: tests
-    and tools, never product code.
+/** A fresh home for the version cache while it exists. On Linux it points HOME, and with it
+    the application-data folder, at a temporary folder. Windows takes that folder from the
+    user's profile, not the environment, so there the vendor's folder in it is moved aside
+    and put back afterwards. Tests and tools only, never product code.
 */
 class TemporaryHome
 {
 public:
     TemporaryHome()
     {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-home", {}, false);
+       #if JUCE_WINDOWS
+        const auto vendorFolder = getCacheFile().getParentDirectory();
+        if (vendorFolder.exists())
+            keptAside = vendorFolder.getSiblingFile ("Calvenro kept aside by a test");
+        ready = folder.createDirectory() && (! keptAside.has_value() || (! keptAside->exists() && vendorFolder.moveFileTo (*keptAside)));
+       #else
         if (const char* previous = std::getenv ("HOME"))
             previousHome = previous;
 
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-home", {}, false);
         ready = folder.createDirectory() && folder.getChildFile (".config").createDirectory()
                 && setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1) == 0
                 && juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (folder);
+       #endif
     }
 
     ~TemporaryHome()
     {
+       #if JUCE_WINDOWS
+        if (ready)
+        {
+            getCacheFile().getParentDirectory().deleteRecursively();
+            if (keptAside.has_value())
+                keptAside->moveFileTo (getCacheFile().getParentDirectory());
+        }
+       #else
         if (previousHome.has_value())
             setenv ("HOME", previousHome->c_str(), 1);
         else
             unsetenv ("HOME");
+       #endif
 
         folder.deleteRecursively();
     }
 
-    /** False if the folder could not be made or the application-data folder does not follow HOME. */
+    /** True where removing the home's folders leaves no application-data folder (not Windows). */
+    static constexpr bool controlsApplicationDataFolder()
+    {
+       #if JUCE_WINDOWS
+        return false;
+       #else
+        return true;
+       #endif
+    }
+
+    /** False if the folder could not be made, the application-data folder does not follow HOME
+        or the vendor's folder could not be moved aside. */
     bool isReady() const { return ready; }
 
     juce::File getFolder() const { return folder; }
@@ -68,6 +96,7 @@ public:
 
 private:
     std::optional<std::string> previousHome;
+    std::optional<juce::File> keptAside;
     juce::File folder;
     bool ready = false;
 
