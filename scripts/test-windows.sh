@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows plug-in and checks it under Wine: the host-level tests (factory
-# identity and class IDs, parameters, state round trip, audio through the host), then the
-# demo clip rendered by the Windows build against the Linux build's render of the same clip.
+# identity and class IDs, parameters, state round trip, audio through the host) and the update
+# check's tests (WinINet), then the demo clip rendered by the Windows build against the Linux
+# build's render of the same clip, and the plug-in window's snapshots against Linux's.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,7 +16,7 @@ export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;ms
 # JUCE's message loop needs a window system, also in a console program.
 on_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 
-echo "=== Windows host tests under Wine ==="
+echo "=== Windows host and update-check tests under Wine ==="
 (cd "$win" && on_display ctest --output-on-failure --timeout 600)
 
 echo "=== Demo clip: Windows renders against Linux renders ==="
