@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildRun.h"
-#include "FloatWavWriter.h"
+#include "FloatWavFile.h"
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
 
@@ -84,16 +84,6 @@ namespace
         for (int i = 0; i < frames; ++i)
             for (int ch = 0; ch < channels; ++ch)
                 out.writeShortBigEndian ((short) juce::roundToInt (juce::jlimit (-1.0f, 1.0f, audio.getSample (ch, i)) * 32767.0f));
-    }
-
-    void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate)
-    {
-        juce::FileOutputStream out (file);
-        out.setPosition (0);
-        out.truncate();
-        FloatWavWriter writer (out, sampleRate, audio.getNumChannels());
-        writer.write (audio, audio.getNumSamples());
-        writer.finish();
     }
 
     /** The file as the framework decodes it, or an empty buffer. */

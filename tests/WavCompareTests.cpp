@@ -3,7 +3,7 @@
 
 #include "AudioDifference.h"
 #include "ChildRun.h"
-#include "FloatWavWriter.h"
+#include "FloatWavFile.h"
 
 #include <cmath>
 #include <limits>
@@ -17,15 +17,6 @@ namespace
             for (int i = 0; i < frames; ++i)
                 audio.setSample (ch, i, 0.01f * (float) (i + 1) * (ch == 0 ? 1.0f : -0.5f));
         return audio;
-    }
-
-    void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        FloatWavWriter writer (out, 48000.0, audio.getNumChannels());
-        ASSERT_TRUE (writer.write (audio, audio.getNumSamples()));
-        ASSERT_TRUE (writer.finish());
     }
 } // namespace
 
@@ -99,7 +90,7 @@ TEST (WavCompareTool, AnswersWithTheDifferenceAndAnExitCode)
         { "reference.wav", reference }, { "same.wav", ramp (2, 64) }, { "close.wav", close }, { "apart.wav", apart }, { "shorter.wav", ramp (2, 63) }, { "mono.wav", ramp (1, 64) }
     };
     for (const auto& [name, audio] : files)
-        writeFloatWav (folder.getChildFile (name), audio);
+        writeFloatWav (folder.getChildFile (name), audio, 48000);
     folder.getChildFile ("text.wav").replaceWithText ("not audio");
 
     struct Case
