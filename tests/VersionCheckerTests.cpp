@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "ProcessMemory.h"
 #include "TemporaryHome.h"
 #include "TestServer.h"
 #include "update/CalvenroVersionChecker.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -216,6 +218,83 @@ INSTANTIATE_TEST_SUITE_P (Replies,
                           VersionCheckerResponse,
                           ::testing::ValuesIn (responseCases),
                           caseName<ResponseCase>);
+
+//==============================================================================
+namespace
+{
+struct AnswerSizeCase
+{
+    const char* name;
+    Reply reply;
+    bool accepted; // the update reaches the owner and the cache
+};
+
+const AnswerSizeCase answerSizeCases[] = {
+    { "ExactlyTheLimit", Reply::updatePaddedToTheLimit, true },
+    { "OneByteOverTheLimit", Reply::updatePaddedOneByteOver, false },
+    { "AnnouncedOverTheLimit", Reply::announcedOverTheLimit, false },
+    { "LongerThanAnnounced", Reply::longerThanAnnounced, true }, // the announced body is the answer
+    { "EndlessWithoutLength", Reply::endlessWithoutLength, false },
+};
+
+void PrintTo (const AnswerSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionCheckerAnswerSize : public VersionCheckerTest
+    , public ::testing::WithParamInterface<AnswerSizeCase>
+{
+};
+
+constexpr juce::int64 mebibyte = 1 << 20;
+} // namespace
+
+TEST_P (VersionCheckerAnswerSize, LongAnswersFailWithoutEatingMemory)
+{
+    const auto& c = GetParam();
+    TestServer server (c.reply);
+
+    const auto before = juce::Time::currentTimeMillis();
+    const auto residentBefore = ProcessMemory::residentBytes();
+    auto residentPeak = residentBefore;
+    start (server.getBaseUrl());
+
+    // Sampled while the answer comes in: a reader without a limit grows by hundreds of megabytes.
+    for (const auto end = juce::Time::getMillisecondCounter() + patienceMs;
+         checker->isThreadRunning() && juce::Time::getMillisecondCounter() < end;)
+    {
+        residentPeak = std::max (residentPeak, ProcessMemory::residentBytes());
+        juce::Thread::sleep (1);
+    }
+
+    finish();
+    const auto after = juce::Time::currentTimeMillis();
+    const auto growth = residentPeak - residentBefore;
+    std::cout << "[ measured ] " << c.name << ": resident memory grew by " << growth / 1024 << " KiB, server sent "
+              << server.getBodyBytesSent() / 1024 << " KiB of body" << std::endl;
+
+    EXPECT_LT (growth, 32 * mebibyte);
+    EXPECT_TRUE (MessagePump::until ([&server]
+                                     { return server.getRequestsServed() == 1; },
+                                     patienceMs))
+        << "the client hangs up instead of reading on";
+    EXPECT_LT (server.getBodyBytesSent(), 32 * mebibyte) << "nothing more is downloaded";
+
+    if (c.reply == Reply::announcedOverTheLimit)
+        EXPECT_TRUE (server.clientHungUpBeforeTheBody()) << "rejected on the announced length alone";
+
+    EXPECT_EQ (server.getRequests(), 1);
+    EXPECT_EQ (callbacks, c.accepted ? 1 : 0);
+    EXPECT_EQ (checker->updateAvailable.load(), c.accepted);
+
+    if (c.accepted)
+        expectCacheFile (cacheFile, { true, true, "1.1.0", "Nuevo modo\nmono", serverDownloadUrl }, before, after);
+    else
+        EXPECT_FALSE (cacheFile.exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes,
+                          VersionCheckerAnswerSize,
+                          ::testing::ValuesIn (answerSizeCases),
+                          caseName<AnswerSizeCase>);
 
 //==============================================================================
 namespace

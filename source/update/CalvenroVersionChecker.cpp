@@ -20,6 +20,25 @@ bool isJsonObject (const juce::var& json)
 {
     return json.getDynamicObject() != nullptr;
 }
+
+// Reads the whole answer, or fails when it is longer than the checker accepts.
+bool readAnswer (juce::WebInputStream& stream, juce::String& answer)
+{
+    // An announced length over the limit fails before a byte of the body is read.
+    if (stream.getTotalLength() > CalvenroVersionChecker::maxAnswerBytes)
+        return false;
+
+    // One byte more than the limit is enough to tell an answer that is too long,
+    // whatever length it announced or whether it announced one at all.
+    juce::MemoryOutputStream received;
+    received.writeFromInputStream (stream, CalvenroVersionChecker::maxAnswerBytes + 1);
+
+    if (stream.isError() || received.getDataSize() > (size_t) CalvenroVersionChecker::maxAnswerBytes)
+        return false; // broken off half-way, or too long
+
+    answer = received.toString();
+    return true;
+}
 } // namespace
 
 CalvenroVersionChecker::CalvenroVersionChecker (juce::String product,
@@ -90,10 +109,7 @@ void CalvenroVersionChecker::run()
     juce::String body;
 
     if (succeeded && ! threadShouldExit())
-    {
-        body = stream.readEntireStreamAsString();
-        succeeded = ! stream.isError(); // a transfer broken off half-way is a failed one
-    }
+        succeeded = readAnswer (stream, body);
 
     {
         const juce::ScopedLock sl (streamLock);

@@ -24,6 +24,11 @@ public:
     /** The vendor's server; the request goes to its "/api/check_version.php". */
     static constexpr const char* defaultEndpointBase = "https://calvenro.com";
 
+    /** The longest answer read. A real one is well under a kilobyte; anything longer
+        is a failed request, so a broken or hostile server cannot eat the host's memory.
+    */
+    static constexpr int maxAnswerBytes = 64 * 1024;
+
     /** Starts the check at once. endpointBase exists so that tests can talk to a
         local server; the plug-in always uses the default.
     */

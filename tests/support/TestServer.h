@@ -1,10 +1,12 @@
 #pragma once
 
 #include "MessagePump.h"
+#include "update/CalvenroVersionChecker.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -24,7 +26,16 @@ enum class Reply
     htmlError500,
     jsonArray,
     emptyBody,
-    acceptAndStall
+    acceptAndStall,
+    // Answers around the checker's size limit; the padding is leading white space.
+    updatePaddedToTheLimit,
+    updatePaddedOneByteOver,
+    // Announces a length over the limit, then holds most of the body back for a while.
+    announcedOverTheLimit,
+    // An update whose announced length is followed by endless white space.
+    longerThanAnnounced,
+    // White space without a length, until the client hangs up.
+    endlessWithoutLength
 };
 
 /** A one-request-at-a-time HTTP server on 127.0.0.1 that answers every GET the same way. */
@@ -36,6 +47,11 @@ public:
     {
         if (! listener.createListener (0, "127.0.0.1"))
             throw std::runtime_error ("cannot listen on 127.0.0.1");
+
+       #if ! JUCE_WINDOWS
+        // A client that hangs up on an endless answer must end the write, not the test process.
+        std::signal (SIGPIPE, SIG_IGN);
+       #endif
 
         startThread();
     }
@@ -50,6 +66,18 @@ public:
 
     int getConnections() const { return connections.load(); }
     int getRequests() const { return requests.load(); }
+
+    /** Requests answered, or given up on because the client hung up. */
+    int getRequestsServed() const { return served.load(); }
+
+    /** Body bytes the client's side of the connection accepted (its reads and the system's buffers). */
+    juce::int64 getBodyBytesSent() const { return bodyBytesSent.load(); }
+
+    /** For announcedOverTheLimit: whether the client hung up before the rest of the body was sent. */
+    bool clientHungUpBeforeTheBody() const { return hungUpBeforeBody.load(); }
+
+    /** Most white space an endless answer sends before the server gives up by itself. */
+    static constexpr juce::int64 endlessCapBytes = juce::int64 (256) << 20;
 
     juce::String getRequestLine() const
     {
@@ -129,12 +157,75 @@ private:
         }
 
         const auto [status, contentType, body] = answerFor (reply);
-        const auto bodyBytes = (int) body.getNumBytesAsUTF8();
-        const auto response = "HTTP/1.1 " + juce::String (status) + "\r\n"
-                              + "Content-Type: " + contentType + "\r\n"
-                              + "Content-Length: " + juce::String (bodyBytes) + "\r\n"
-                              + "Connection: close\r\n\r\n" + body;
-        connection->write (response.toRawUTF8(), (int) response.getNumBytesAsUTF8());
+        const auto bodyBytes = (juce::int64) body.getNumBytesAsUTF8();
+        const auto announced = reply == Reply::announcedOverTheLimit ? juce::int64 (CalvenroVersionChecker::maxAnswerBytes) + 1
+                                                                      : bodyBytes;
+        auto header = "HTTP/1.1 " + juce::String (status) + "\r\n" + "Content-Type: " + contentType + "\r\n";
+
+        if (reply != Reply::endlessWithoutLength)
+            header << "Content-Length: " << announced << "\r\n";
+
+        header << "Connection: close\r\n\r\n";
+        const auto headerOnly = reply == Reply::announcedOverTheLimit || reply == Reply::endlessWithoutLength;
+
+        if (! writeAll (*connection, headerOnly ? header : header + body))
+            return finishServing();
+
+        bodyBytesSent += headerOnly ? 0 : bodyBytes;
+
+        if (reply == Reply::announcedOverTheLimit)
+        {
+            // The start of the body lets the client's connect() return (curl's waits for the
+            // first bytes). A client that trusts the announced length hangs up then; one that
+            // reads on gets the rest, which makes a valid update, a little later.
+            const auto whole = body.paddedLeft (' ', (int) announced);
+            const auto start = whole.substring (0, 1024);
+
+            if (! writeAll (*connection, start))
+                return finishServing();
+
+            bodyBytesSent += start.length();
+            char byte;
+            const auto hungUp = connection->waitUntilReady (true, 5000) == 1 && connection->read (&byte, 1, false) <= 0;
+            hungUpBeforeBody = hungUp;
+
+            if (! hungUp && writeAll (*connection, whole.substring (1024)))
+                bodyBytesSent += announced - start.length();
+        }
+        else if (reply == Reply::longerThanAnnounced || reply == Reply::endlessWithoutLength)
+        {
+            sendWhiteSpaceUntilHungUp (*connection);
+        }
+
+        finishServing();
+    }
+
+    void finishServing() { ++served; }
+
+    bool writeAll (juce::StreamingSocket& connection, const juce::String& text)
+    {
+        return connection.write (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()) == (int) text.getNumBytesAsUTF8();
+    }
+
+    // Bounded in bytes and time, so a client that never hangs up cannot keep the server busy.
+    void sendWhiteSpaceUntilHungUp (juce::StreamingSocket& connection)
+    {
+        const juce::HeapBlock<char> chunk (65536, false);
+        std::fill (chunk.get(), chunk.get() + 65536, ' ');
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+        while (bodyBytesSent.load() < endlessCapBytes && juce::Time::getMillisecondCounter() < end && ! threadShouldExit())
+        {
+            if (connection.waitUntilReady (false, 100) != 1)
+                continue;
+
+            const auto written = connection.write (chunk.get(), 65536);
+
+            if (written <= 0)
+                return;
+
+            bodyBytesSent += written;
+        }
     }
 
     struct Answer
@@ -160,8 +251,18 @@ private:
                 return { "500 Internal Server Error", "text/html", "<html><body><h1>500 Internal Server Error</h1></body></html>" };
             case Reply::jsonArray:
                 return { "200 OK", "application/json", R"([{"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"}])" };
+            case Reply::updatePaddedToTheLimit:
+            case Reply::updatePaddedOneByteOver:
+            {
+                const auto size = CalvenroVersionChecker::maxAnswerBytes + (r == Reply::updatePaddedOneByteOver ? 1 : 0);
+                return { "200 OK", "application/json", answerFor (Reply::update).body.paddedLeft (' ', size) };
+            }
+            case Reply::announcedOverTheLimit:
+            case Reply::longerThanAnnounced:
+                return answerFor (Reply::update);
             case Reply::emptyBody:
             case Reply::acceptAndStall:
+            case Reply::endlessWithoutLength:
                 break;
         }
 
@@ -170,7 +271,9 @@ private:
 
     const Reply reply;
     juce::StreamingSocket listener;
-    std::atomic<int> connections { 0 }, requests { 0 };
+    std::atomic<int> connections { 0 }, requests { 0 }, served { 0 };
+    std::atomic<juce::int64> bodyBytesSent { 0 };
+    std::atomic<bool> hungUpBeforeBody { false };
     juce::CriticalSection lock;
     juce::String requestLine;
     std::vector<std::unique_ptr<juce::StreamingSocket>> stalled;
