@@ -84,7 +84,10 @@ grep -qF "$home/.lv2/Qyx Marlune.lv2" <<< "$message" || fail "unexpected error: 
 
 echo "=== Debian package ==="
 deb="$dist/qyx-marlune_${version}_amd64.deb"
-lintian --info --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian reports errors"
+lintian_status=0
+report="$(lintian --display-info --fail-on error "$deb" 2>&1)" || lintian_status=$?
+grep -v '^running with root privileges' <<< "$report" || true
+[[ $lintian_status -eq 0 ]] || fail "lintian reports errors"
 echo "  lintian: no errors"
 
 if [[ $EUID -ne 0 ]]; then
