@@ -104,7 +104,8 @@ else
             fail "$path exists already; this check will not overwrite it"
         fi
     done
-    before="$(for path in "${payload[@]}"; do [[ -e "$path" ]] && echo "$path"; done)"
+    existing() { local path; for path in "${payload[@]}"; do [[ ! -e "$path" ]] || echo "$path"; done; }
+    before="$(existing)"
 
     # Whatever happens below, the machine is left without the package.
     remove_package() {
@@ -139,7 +140,7 @@ else
     dpkg -r qyx-marlune > /dev/null
     trap - EXIT
     [[ "$(package_status)" == "" || "$(package_status)" == not-installed ]] || fail "dpkg -r left qyx-marlune $(package_status)"
-    after="$(for path in "${payload[@]}"; do [[ -e "$path" ]] && echo "$path"; done)"
+    after="$(existing)"
     [[ "$after" == "$before" ]] || fail "dpkg -r left behind: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')"
     echo "  dpkg -i, load, render, dpkg -r: nothing of the package left"
 fi
