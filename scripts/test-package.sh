@@ -160,7 +160,7 @@ bundle="$drive/Program Files/Common Files/VST3/Qyx Marlune.vst3"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Calvenro Qyx Marlune'
 uninstaller='C:\Program Files\Calvenro\Qyx Marlune\Uninstall Qyx Marlune.exe'
 staged="$root/build/package/windows/Qyx Marlune.vst3"
-run_wine() { wine "$@"; wineserver -w; }
+run_wine() { local status=0; wine "$@" || status=$?; wineserver -w; return $status; }
 
 run_wine "$setup" /S || fail "the silent install failed"
 [[ "$(listing "$bundle")" == "$(listing "$staged")" ]] || fail "the installed bundle differs from the packaged one"
