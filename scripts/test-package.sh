@@ -166,7 +166,7 @@ run_wine "$setup" /S || fail "the silent install failed"
 [[ "$(listing "$bundle")" == "$(listing "$staged")" ]] || fail "the installed bundle differs from the packaged one"
 check_snapshots "$bundle"
 [[ "$(tr -d '\r' < "$bundle/desktop.ini")" == $'[.ShellClassInfo]\nIconResource=PlugIn.ico,0' ]] || fail "wrong desktop.ini"
-identify "$bundle/PlugIn.ico" | grep -q ' 256x256 ' || fail "PlugIn.ico has no 256x256 picture"
+[[ "$(identify -format '%wx%h\n' "$bundle/PlugIn.ico")" == *256x256* ]] || fail "PlugIn.ico has no 256x256 picture"
 registry="$(wine reg query "$key" /reg:64 | tr -d '\r')" || fail "no uninstall entry in the 64-bit registry"
 registry_value() { sed -n "s/^ *$1 *REG_[A-Z]* *//p" <<< "$registry"; }
 for expected in "Publisher=Calvenro" "DisplayName=Qyx Marlune" "DisplayVersion=$version" \
