@@ -120,7 +120,8 @@ void writeStereoWarning (Snapshots& snapshots)
 // The processor's class ID as the framework's VST3 wrapper derives it from the two codes.
 juce::String componentClassId()
 {
-    const auto hex = [] (int code) { return juce::String::toHexString (code).paddedLeft ('0', 8).toUpperCase(); };
+    const auto hex = [] (int code)
+    { return juce::String::toHexString (code).paddedLeft ('0', 8).toUpperCase(); };
     return "ABCDEF019182FAEB" + hex (JucePlugin_ManufacturerCode) + hex (JucePlugin_PluginCode);
 }
 
