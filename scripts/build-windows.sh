@@ -2,6 +2,7 @@
 # Installs what is needed and cross-builds the 64-bit Windows plug-in with mingw-w64:
 # build/windows/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3, with the Windows test
 # host and renderer beside it (build/windows/tests, build/windows/tools).
+# Usage: build-windows.sh [TARGET...]  (every target unless some are named)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,7 +21,9 @@ cmake -S "$root" -B "$dir" -G Ninja \
     -DMARLUNE_FORMATS=VST3 \
     -DMARLUNE_WINDOWS_PREFIX="$dir/deps/prefix" \
     -DJUCE_DIR="$(dirname "$juce_config")" > /dev/null
-cmake --build "$dir"
+targets=()
+[[ $# -eq 0 ]] || targets=(--target "$@")
+cmake --build "$dir" "${targets[@]}"
 
 bundle="$dir/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3"
 module="$bundle/Contents/x86_64-win/Qyx Marlune.vst3"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: build.sh release|address|thread
+# Configures and builds one flavour of the tree: build.sh release|address|thread [TARGET...]
+# (every target unless some are named)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavour="${1:-release}"
+targets=()
+[[ $# -le 1 ]] || targets=(--target "${@:2}")
 dir="$root/build/$flavour"
 
 case "$flavour" in
@@ -16,4 +19,4 @@ case "$flavour" in
 esac
 
 cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" > /dev/null
-cmake --build "$dir"
+cmake --build "$dir" "${targets[@]}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything needed to build, test and run Qyx Marlune on Debian 12 (run as root).
-# Usage: setup.sh [windows]  (windows: also the Windows cross compiler and Wine)
+# Usage: setup.sh [windows]  (windows: also the Windows cross compiler, Wine and the packaging tools)
 set -euo pipefail
 
 # The one list of Debian packages the project needs.
@@ -16,6 +16,7 @@ packages=(
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev
     wine wine64
+    nsis lintian
 )
 
 case "${1:-}" in

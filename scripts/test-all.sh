@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: a release build, the
-# Windows cross-build checked under Wine, an AddressSanitizer+UndefinedBehaviorSanitizer
-# build with a bounded fuzzing run, and a ThreadSanitizer build.
-# Usage: test-all.sh [release|windows|address|thread ...]
+# Windows cross-build checked under Wine, the release packages installed and removed again,
+# an AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run, and a
+# ThreadSanitizer build.
+# Usage: test-all.sh [release|windows|package|address|thread ...]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavours=("$@")
-[[ ${#flavours[@]} -gt 0 ]] || flavours=(release windows address thread)
+[[ ${#flavours[@]} -gt 0 ]] || flavours=(release windows package address thread)
 
 "$root/scripts/setup.sh"
 
@@ -34,8 +35,8 @@ fuzz_state() {
 for flavour in "${flavours[@]}"; do
     echo "=== $flavour build ==="
     start=$SECONDS
-    if [[ "$flavour" == windows ]]; then
-        "$root/scripts/test-windows.sh"
+    if [[ "$flavour" == windows || "$flavour" == package ]]; then
+        "$root/scripts/test-$flavour.sh"
         echo "=== $flavour done after $((SECONDS - start)) s ==="
         continue
     fi

@@ -1,6 +1,8 @@
 // marlune-snapshot: writes PNG pictures of the plug-in's window in its main views,
 // drawn by the framework's software renderer exactly as the editor paints itself
 // in a host, and prints their paths. Usage: marlune-snapshot <output folder>
+// With --vst3 it writes only the two pictures that hosts show in their plug-in
+// browsers, named as a VST3 bundle's Contents/Resources/Snapshots folder needs them.
 
 #include "EditorFixtures.h"
 #include "MessagePump.h"
@@ -25,8 +27,13 @@ public:
 
     void write (MarluneAudioProcessorEditor& editor, int width, const juce::String& view)
     {
+        writeAs (editor, width, "editor-" + view + "-" + juce::String (width) + "x" + juce::String (width / 2) + ".png");
+    }
+
+    void writeAs (MarluneAudioProcessorEditor& editor, int width, const juce::String& fileName)
+    {
         editor.setSize (width, width / 2);
-        const auto file = folder.getChildFile ("editor-" + view + "-" + juce::String (editor.getWidth()) + "x" + juce::String (editor.getHeight()) + ".png");
+        const auto file = folder.getChildFile (fileName);
         const auto image = EditorFixtures::render (editor);
 
         file.deleteFile();
@@ -110,18 +117,36 @@ void writeStereoWarning (Snapshots& snapshots)
     snapshots.write (editor, 500, "stereo-warning");
     snapshots.write (editor, 1320, "stereo-warning");
 }
+// The processor's class ID as the framework's VST3 wrapper derives it from the two codes.
+juce::String componentClassId()
+{
+    const auto hex = [] (int code)
+    { return juce::String::toHexString (code).paddedLeft ('0', 8).toUpperCase(); };
+    return "ABCDEF019182FAEB" + hex (JucePlugin_ManufacturerCode) + hex (JucePlugin_PluginCode);
+}
+
+void writeBundleSnapshots (Snapshots& snapshots)
+{
+    // What a host's browser shows: the front at its design size and at twice that, default values.
+    MarluneAudioProcessor processor;
+    MarluneAudioProcessorEditor editor (processor, noUpdateService);
+    snapshots.writeAs (editor, 1320, componentClassId() + "_snapshot.png");
+    snapshots.writeAs (editor, 2640, componentClassId() + "_snapshot_2.0x.png");
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2 || juce::String (argv[1]).startsWith ("-"))
+    const auto forBundle = argc == 3 && juce::String (argv[1]) == "--vst3";
+
+    if (! forBundle && (argc != 2 || juce::String (argv[1]).startsWith ("-")))
     {
-        std::cerr << "usage: marlune-snapshot <output folder>" << std::endl;
+        std::cerr << "usage: marlune-snapshot [--vst3] <output folder>" << std::endl;
         return argc == 2 && (juce::String (argv[1]) == "--help" || juce::String (argv[1]) == "-h") ? 0 : 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[argc - 1]));
 
     if (! folder.createDirectory())
     {
@@ -130,8 +155,16 @@ int main (int argc, char** argv)
     }
 
     Snapshots snapshots (folder);
-    writeFrontAndRear (snapshots);
-    writeStereoWarning (snapshots);
+
+    if (forBundle)
+    {
+        writeBundleSnapshots (snapshots);
+    }
+    else
+    {
+        writeFrontAndRear (snapshots);
+        writeStereoWarning (snapshots);
+    }
 
     // The closed editors' post-open tasks run now and find no editor, so no check starts.
     MessagePump::runFor (250);

@@ -1,4 +1,4 @@
-// marlune-host: loads the Qyx Marlune VST3 bundle as a DAW does and prints what the host sees.
+// marlune-host: loads the Qyx Marlune VST3 (or LV2) bundle as a DAW does and prints what the host sees.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -14,39 +14,35 @@ namespace
         return 1;
     }
 
-    int run (const juce::StringArray& args)
+    constexpr auto usage = "usage: marlune-host [--plugin PATH.vst3 | --lv2 PATH.lv2]";
+
+    // A bundle in one of the LV2 host's default folders, other than the given one, that declares our
+    // plug-in: the host always scans those folders and would load that copy instead.
+    juce::File otherLv2Copy (juce::LV2PluginFormat& format, const juce::File& bundle)
     {
-        auto plugin = Vst3Location::defaultBundle();
+        const auto declaration = juce::String ("<") + MARLUNE_LV2_URI + ">";
+        const auto defaults = format.getDefaultLocationsToSearch();
 
-        for (int i = 0; i < args.size(); ++i)
-        {
-            if (args[i] == "--plugin" && i + 1 < args.size())
-                plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
-            else if (args[i] == "--help" || args[i] == "-h")
+        for (int i = 0; i < defaults.getNumPaths(); ++i)
+            for (const auto& entry : juce::RangedDirectoryIterator (defaults[i], false, "*", juce::File::findDirectories))
             {
-                std::cout << "usage: marlune-host [--plugin PATH.vst3]" << std::endl;
-                return 0;
+                const auto candidate = entry.getFile();
+                if (candidate.getLinkedTarget() != bundle.getLinkedTarget()
+                    && candidate.getChildFile ("manifest.ttl").loadFileAsString().contains (declaration))
+                    return candidate;
             }
-            else
-                return fail ("unknown argument '" + args[i] + "' (usage: marlune-host [--plugin PATH.vst3])");
-        }
 
-        if (! plugin.exists())
-            return fail ("no plug-in at " + plugin.getFullPathName());
+        return {};
+    }
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, Vst3Location::fileToOpen (plugin).getFullPathName());
-        if (found.isEmpty())
-            return fail ("no VST3 plug-in class found in " + plugin.getFullPathName());
-
-        const auto& d = *found[0];
+    int show (const juce::File& plugin, juce::AudioPluginFormat& format, const juce::PluginDescription& d)
+    {
         juce::String error;
         auto instance = format.createInstanceFromDescription (d, 44100.0, 512, error);
         if (instance == nullptr)
             return fail ("cannot create the plug-in: " + error);
 
-        std::cout << "Plug-in:   " << plugin.getFullPathName() << "\n"
+        std::cout << "Plug-in:   " << plugin.getFullPathName() << " (" << format.getName() << ")\n"
                   << "Name:      " << d.name << "\n"
                   << "Vendor:    " << d.manufacturerName << "\n"
                   << "Version:   " << d.version << "\n"
@@ -67,6 +63,65 @@ namespace
         instance->setStateInformation (state.getData(), (int) state.getSize());
         std::cout << "State:     " << state.getSize() << " bytes, restored" << std::endl;
         return 0;
+    }
+
+    int showVst3 (const juce::File& plugin)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, Vst3Location::fileToOpen (plugin).getFullPathName());
+        if (found.isEmpty())
+            return fail ("no VST3 plug-in class found in " + plugin.getFullPathName());
+        return show (plugin, format, *found[0]);
+    }
+
+    int showLv2 (const juce::File& bundle)
+    {
+        if (! bundle.getChildFile ("manifest.ttl").existsAsFile())
+            return fail ("no LV2 bundle at " + bundle.getFullPathName());
+
+        juce::LV2PluginFormat format;
+        if (const auto other = otherLv2Copy (format, bundle); other != juce::File())
+            return fail ("the LV2 host would load the copy at " + other.getFullPathName() + " instead of " + bundle.getFullPathName());
+
+        // Found already when the bundle sits in a default folder.
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, MARLUNE_LV2_URI);
+        if (found.isEmpty())
+        {
+            format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
+            format.findAllTypesForFile (found, MARLUNE_LV2_URI);
+        }
+        if (found.isEmpty())
+            return fail (juce::String ("no LV2 plug-in ") + MARLUNE_LV2_URI + " found in " + bundle.getFullPathName());
+        return show (bundle, format, *found[0]);
+    }
+
+    int run (const juce::StringArray& args)
+    {
+        auto plugin = Vst3Location::defaultBundle();
+        auto lv2 = false;
+
+        for (int i = 0; i < args.size(); ++i)
+        {
+            if ((args[i] == "--plugin" || args[i] == "--lv2") && i + 1 < args.size())
+            {
+                lv2 = args[i] == "--lv2";
+                plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            }
+            else if (args[i] == "--help" || args[i] == "-h")
+            {
+                std::cout << usage << std::endl;
+                return 0;
+            }
+            else
+                return fail ("unknown argument '" + args[i] + "' (" + usage + ")");
+        }
+
+        if (! plugin.exists())
+            return fail ("no plug-in at " + plugin.getFullPathName());
+
+        return lv2 ? showLv2 (plugin) : showVst3 (plugin);
     }
 } // namespace
 

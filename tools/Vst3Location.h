@@ -5,13 +5,17 @@
 // Where the tools find the plug-in, and what the framework's VST3 host is given to open it.
 namespace Vst3Location
 {
-// The folder hosts scan: per user on Linux, system-wide on Windows.
+// Where the plug-in is installed: system-wide on Windows; on Linux per user (copied by hand
+// or by the demo) before the system's folder (the Debian package). The first that exists,
+// else the first place looked at.
 inline juce::File defaultBundle()
 {
    #if JUCE_WINDOWS
     return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getChildFile ("Common Files/VST3/Qyx Marlune.vst3");
    #else
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Qyx Marlune.vst3");
+    const juce::File perUser = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Qyx Marlune.vst3");
+    const juce::File system ("/usr/lib/vst3/Qyx Marlune.vst3");
+    return perUser.exists() || ! system.exists() ? perUser : system;
    #endif
 }
 

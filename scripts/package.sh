@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the Linux release and the Windows cross-build (only what is
+# missing or out of date), and writes the release artefacts into dist/:
+#   QyxMarlune-VERSION-windows-x64-setup.exe  NSIS installer of the VST3 bundle
+#   qyx-marlune_VERSION_amd64.deb             Debian package (VST3, LV2, application, renderer)
+#   QyxMarlune-VERSION-linux-x64.tar.gz       the same programs to copy by hand
+#   SHA256SUMS
+# Usage: package.sh  (as root the first time, to install the packaging tools)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+here="$root/scripts/packaging"
+dist="$root/dist"
+stage="$root/build/package"
+start=$SECONDS
+
+version="$(sed -n 's/^project (QyxMarlune VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+[[ -n "$version" ]] || { echo "package.sh: no version in CMakeLists.txt" >&2; exit 1; }
+maintainer="Calvenro <packages@calvenro.com>"
+# Archives carry the time of the last commit, so the same commit packs the same files.
+export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
+
+"$root/scripts/setup.sh" windows
+"$root/scripts/build.sh" release QyxMarlune_VST3 QyxMarlune_LV2 QyxMarlune_Standalone marlune-render marlune-snapshot
+"$root/scripts/build-windows.sh" QyxMarlune_VST3
+echo "=== Packaging Qyx Marlune $version (builds ready after $((SECONDS - start)) s) ==="
+
+linux="$root/build/release/QyxMarlune_artefacts/Release"
+windows="$root/build/windows/QyxMarlune_artefacts/Release"
+rm -rf "$stage" "$dist"
+mkdir -p "$stage/linux" "$stage/windows" "$dist"
+
+# Files and folders as a package installs them, whatever the umask.
+normalise() {
+    find "$1" -type d -exec chmod 0755 {} +
+    find "$1" -type f -exec chmod 0644 {} +
+}
+strip_binary() {
+    strip --remove-section=.comment --remove-section=.note --strip-unneeded "$1"
+}
+
+# --- The bundles' snapshots and the Windows folder icon ----------------------------------------
+# Drawn once by the Linux build: the Windows check shows both builds paint the pictures
+# identically, and drawing under Wine would make packaging need a Wine set-up.
+"$root/build/release/tools/marlune-snapshot" --vst3 "$stage/snapshots" > /dev/null
+
+convert -size 256x256 xc:none -fill '#1c1c1e' -draw 'roundrectangle 0,0 255,255 44,44' \
+    \( "$root/assets/calvenro_logo.png" -strip -resize 224x224 \) -gravity center -composite \
+    -strip -depth 8 "$stage/icon-256.png"
+convert "$stage/icon-256.png" -define icon:auto-resize=256,64,48,32,16 "$stage/PlugIn.ico"
+# The installer's welcome and finish pages show the logo down their left side.
+convert -size 164x314 xc:'#1c1c1e' \( "$root/assets/calvenro_logo.png" -strip -resize 136x \) -gravity center -composite \
+    -alpha off -type truecolor "BMP3:$stage/installer-side.bmp"
+
+stage_vst3() { # FROM TO
+    cp -R "$1" "$2"
+    mkdir -p "$2/Contents/Resources/Snapshots"
+    cp "$stage"/snapshots/*.png "$2/Contents/Resources/Snapshots/"
+}
+
+stage_vst3 "$linux/VST3/Qyx Marlune.vst3" "$stage/linux/Qyx Marlune.vst3"
+cp -R "$linux/LV2/Qyx Marlune.lv2" "$stage/linux/"
+cp "$linux/Standalone/Qyx Marlune" "$stage/linux/qyx-marlune"
+cp "$root/build/release/tools/marlune-render" "$stage/linux/marlune-render"
+normalise "$stage/linux"
+for binary in "$stage/linux/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.so" \
+              "$stage/linux/Qyx Marlune.lv2/libQyx Marlune.so" "$stage/linux/qyx-marlune" "$stage/linux/marlune-render"; do
+    strip_binary "$binary"
+done
+chmod 0755 "$stage/linux/qyx-marlune" "$stage/linux/marlune-render"
+
+stage_vst3 "$windows/VST3/Qyx Marlune.vst3" "$stage/windows/Qyx Marlune.vst3"
+cp "$stage/PlugIn.ico" "$stage/windows/Qyx Marlune.vst3/"
+printf '[.ShellClassInfo]\r\nIconResource=PlugIn.ico,0\r\n' > "$stage/windows/Qyx Marlune.vst3/desktop.ini"
+normalise "$stage/windows"
+
+# --- Licence and credits, with the full licence texts ----------------------------------------
+{
+    cat "$root/LICENSE"
+    printf '\n\nSOURCE SANS 3: SIL OPEN FONT LICENSE\n====================================\n\n'
+    cat "$root/deps/fonts/LICENSE.md"
+    printf '\n\nGNU GENERAL PUBLIC LICENSE, VERSION 3\n=====================================\n\n'
+    cat /usr/share/common-licenses/GPL-3
+} > "$stage/LICENSE.txt"
+
+# --- Debian package ---------------------------------------------------------------------------
+deb="$stage/deb"
+doc="$deb/usr/share/doc/qyx-marlune"
+mkdir -p "$deb/DEBIAN" "$deb/usr/bin" "$deb/usr/lib/vst3" "$deb/usr/lib/lv2" "$doc" \
+    "$deb/usr/share/man/man1" "$deb/usr/share/applications" "$deb/usr/share/icons/hicolor/256x256/apps"
+cp -R "$stage/linux/Qyx Marlune.vst3" "$deb/usr/lib/vst3/"
+cp -R "$stage/linux/Qyx Marlune.lv2" "$deb/usr/lib/lv2/"
+cp -p "$stage/linux/qyx-marlune" "$stage/linux/marlune-render" "$deb/usr/bin/"
+cp "$here/qyx-marlune.desktop" "$deb/usr/share/applications/"
+cp "$stage/icon-256.png" "$deb/usr/share/icons/hicolor/256x256/apps/qyx-marlune.png"
+for page in marlune-render.1 qyx-marlune.1; do
+    gzip -9n < "$here/$page" > "$deb/usr/share/man/man1/$page.gz"
+done
+sed "s/@MAINTAINER@/$maintainer/" "$here/changelog" | gzip -9n > "$doc/changelog.gz"
+{
+    sed -e "s/@MAINTAINER@/$maintainer/" -e "s/@JUCE_VERSION@/$(dpkg-query -W -f='${Version}' juce-modules-source)/" "$here/copyright"
+    # The OFL's own text, from its heading on, as a copyright file's indented paragraph.
+    sed -n '/^SIL OPEN FONT LICENSE/,$p' "$root/deps/fonts/LICENSE.md" | sed -e 's/^[[:space:]]*$/./' -e 's/^/ /'
+} > "$doc/copyright"
+normalise "$deb"
+chmod 0755 "$deb/usr/bin/qyx-marlune" "$deb/usr/bin/marlune-render"
+
+# dpkg-shlibdeps reads the package list from a debian/control of its own.
+mkdir -p "$stage/shlibdeps/debian"
+printf 'Source: qyx-marlune\n\nPackage: qyx-marlune\nArchitecture: amd64\n' > "$stage/shlibdeps/debian/control"
+depends="$(cd "$stage/shlibdeps" && dpkg-shlibdeps -O \
+    -e"$deb/usr/bin/qyx-marlune" -e"$deb/usr/bin/marlune-render" \
+    -e"$deb/usr/lib/vst3/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.so" \
+    -e"$deb/usr/lib/lv2/Qyx Marlune.lv2/libQyx Marlune.so" 2> "$stage/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')"
+[[ -n "$depends" ]] || { cat "$stage/shlibdeps.log" >&2; echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+
+cat > "$deb/DEBIAN/control" << EOF
+Package: qyx-marlune
+Version: $version
+Architecture: amd64
+Maintainer: $maintainer
+Installed-Size: $(du -sk --exclude=DEBIAN "$deb" | cut -f1)
+Depends: $depends
+Section: sound
+Priority: optional
+Description: stereo widener audio plug-in (VST3, LV2, standalone)
+ Qyx Marlune by Calvenro widens a stereo signal: each channel runs through a
+ short delay of its own, the delayed pair is recombined as mid and side with
+ an adjustable share of side signal and mixed with the direct signal. Two
+ knobs (Intensidad, Apertura), a bypass switch and a correlation lamp that
+ shows the mono compatibility of the result.
+ .
+ This package installs the VST3 and LV2 plug-ins where hosts look for them
+ (/usr/lib/vst3, /usr/lib/lv2), the standalone application qyx-marlune and
+ the command marlune-render, which renders audio files through the plug-in.
+EOF
+(cd "$deb" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$deb/DEBIAN/md5sums"
+chmod 0644 "$deb/DEBIAN/control" "$deb/DEBIAN/md5sums"
+dpkg-deb --root-owner-group -Zxz --build "$deb" "$dist/qyx-marlune_${version}_amd64.deb" > /dev/null
+
+# --- Linux tarball ----------------------------------------------------------------------------
+name="QyxMarlune-$version-linux-x64"
+mkdir -p "$stage/tar/$name"
+cp -R "$stage/linux/." "$stage/tar/$name/"
+cp "$stage/LICENSE.txt" "$stage/tar/$name/"
+depends_list="$(sed -e 's/, /\n/g' <<< "$depends" | sed 's/^/    /')" version="$version" \
+    awk '{ gsub(/@VERSION@/, ENVIRON["version"]) } $0 == "@DEPENDS@" { print ENVIRON["depends_list"]; next } { print }' \
+    "$here/INSTALL-linux.txt" > "$stage/tar/$name/INSTALL.txt"
+chmod 0644 "$stage/tar/$name/LICENSE.txt" "$stage/tar/$name/INSTALL.txt"
+tar -C "$stage/tar" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" \
+    | gzip -9n > "$dist/$name.tar.gz"
+
+# --- Windows installer ------------------------------------------------------------------------
+tr -d '\r' < "$stage/LICENSE.txt" | sed 's/$/\r/' > "$stage/LICENSE-windows.txt"
+makensis -V2 -INPUTCHARSET UTF8 \
+    -DVERSION="$version" \
+    -DBUNDLE="$stage/windows/Qyx Marlune.vst3" \
+    -DLICENSE="$stage/LICENSE-windows.txt" \
+    -DICON="$stage/PlugIn.ico" \
+    -DSIDE_BITMAP="$stage/installer-side.bmp" \
+    -DOUTFILE="$dist/QyxMarlune-$version-windows-x64-setup.exe" \
+    "$here/installer.nsi"
+
+(cd "$dist" && sha256sum -- *.exe *.deb *.tar.gz > SHA256SUMS)
+echo "Artefacts in $dist after $((SECONDS - start)) s:"
+(cd "$dist" && ls -l --time-style=+ -- * | awk '{ printf "  %10d  %s\n", $5, $NF }')

@@ -1,0 +1,110 @@
+; Windows installer for Qyx Marlune: puts the VST3 bundle into the system's VST3 folder.
+; makensis -DVERSION=x.y.z -DBUNDLE=<staged bundle> -DLICENSE=<text> -DICON=<.ico>
+;          -DSIDE_BITMAP=<164x314 .bmp> -DOUTFILE=<exe> installer.nsi
+
+; A 64-bit installer: the plug-in is for 64-bit hosts only, and 32-bit Windows refuses to start it.
+Target amd64-unicode
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+
+!define PRODUCT "Qyx Marlune"
+!define COMPANY "Calvenro"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${COMPANY} ${PRODUCT}"
+!define UNINSTALLER "Uninstall ${PRODUCT}.exe"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+BrandingText "${COMPANY}"
+; The uninstaller and the licence live here; the plug-in goes where hosts look for it.
+InstallDir "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
+!define BUNDLE_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "CompanyName" "${COMPANY}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} installer"
+VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 ${COMPANY}, GNU GPL version 3 or later"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_BITMAP}"
+!define MUI_WELCOMEPAGE_TEXT "This will install the ${PRODUCT} ${VERSION} VST3 plug-in for 64-bit hosts into$\r$\n$\r$\n${BUNDLE_DIR}$\r$\n$\r$\nwhere your DAW finds it. Close your DAW before continuing.$\r$\n$\r$\n$_CLICK"
+!define MUI_LICENSEPAGE_TEXT_TOP "Licence and credits of ${PRODUCT} and the software it contains."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} has been installed. Rescan plug-ins in your DAW to find it under ${COMPANY}."
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+Function .onInit
+    SetRegView 64
+    SetShellVarContext all
+FunctionEnd
+
+Function un.onInit
+    SetRegView 64
+    SetShellVarContext all
+FunctionEnd
+
+; Explorer reads a folder's desktop.ini only when the folder is read-only or a system folder.
+!macro ClearAttributes
+    SetFileAttributes "${BUNDLE_DIR}\desktop.ini" NORMAL
+    SetFileAttributes "${BUNDLE_DIR}\PlugIn.ico" NORMAL
+    SetFileAttributes "${BUNDLE_DIR}" NORMAL
+!macroend
+
+Section "${PRODUCT}"
+    SectionIn RO
+    ; An earlier version's files go first, so an upgrade leaves nothing of it behind.
+    !insertmacro ClearAttributes
+    RMDir /r "${BUNDLE_DIR}"
+    RMDir /r "$INSTDIR"
+
+    SetOutPath "${BUNDLE_DIR}"
+    File /r "${BUNDLE}\*"
+    SetFileAttributes "${BUNDLE_DIR}\desktop.ini" HIDDEN|SYSTEM|READONLY
+    SetFileAttributes "${BUNDLE_DIR}\PlugIn.ico" HIDDEN|SYSTEM|READONLY
+    SetFileAttributes "${BUNDLE_DIR}" READONLY
+
+    SetOutPath "$INSTDIR"
+    File "/oname=LICENSE.txt" "${LICENSE}"
+    WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+
+    ${GetSize} "${BUNDLE_DIR}" "/S=0K" $0 $1 $2
+    ${GetSize} "$INSTDIR" "/S=0K" $3 $1 $2
+    IntOp $0 $0 + $3
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${UNINSTALLER},0"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "${BUNDLE_DIR}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; The user's settings and update cache (%APPDATA%\Calvenro) stay.
+Section "Uninstall"
+    !insertmacro ClearAttributes
+    RMDir /r "${BUNDLE_DIR}"
+    ; The shared VST3 folder goes only if nothing else is in it.
+    RMDir "$COMMONFILES64\VST3"
+    Delete "$INSTDIR\${UNINSTALLER}"
+    Delete "$INSTDIR\LICENSE.txt"
+    RMDir "$INSTDIR"
+    RMDir "$PROGRAMFILES64\${COMPANY}"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
