@@ -58,13 +58,18 @@ struct Unit
         canvas->setPaintCacheEnabled (cached);
     }
 
-    /** A repaint of one area of the panel, over a colour no paint leaves. */
-    juce::Image paintOf (juce::Rectangle<int> designArea)
+    /** The window painted into an opaque image, as a window on screen is; the
+        whole of it, or a repaint of one area over a colour no paint leaves.
+    */
+    juce::Image paintOpaque (std::optional<juce::Rectangle<int>> designArea = {})
     {
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
         juce::Graphics g (image);
         g.fillAll (juce::Colours::magenta);
-        g.reduceClipRegion (deviceArea (designArea));
+
+        if (designArea.has_value())
+            g.reduceClipRegion (deviceArea (*designArea));
+
         editor->paintEntireComponent (g, false);
         return image;
     }
@@ -156,14 +161,20 @@ TEST (PaintCache, EveryViewAndSizeKeepsThePixelsOfTheUncachedPaint)
             setUp (direct, scene);
             ASSERT_FLOAT_EQ (cached.lamp->getBrightness(), direct.lamp->getBrightness());
 
+            // Into a picture with transparency (snapshots, hosts that composite) and
+            // into an opaque one (a window); the first paint fills the cache, the
+            // second copies from it.
             const auto expected = EditorFixtures::render (*direct.editor);
+            const auto expectedOpaque = direct.paintOpaque();
 
-            // The first paint fills the cache, the second copies from it.
             for (int paint = 0; paint < 2; ++paint)
             {
                 const auto diff = difference (EditorFixtures::render (*cached.editor), expected);
                 EXPECT_FALSE (diff.has_value()) << "paint " << paint << ": " << diff.value_or ("");
             }
+
+            const auto opaqueDiff = difference (cached.paintOpaque(), expectedOpaque);
+            EXPECT_FALSE (opaqueDiff.has_value()) << "opaque: " << opaqueDiff.value_or ("");
 
             // What the framework repaints when a knob turns or the lamp ticks.
             if (scene.view == View::front)
@@ -171,7 +182,7 @@ TEST (PaintCache, EveryViewAndSizeKeepsThePixelsOfTheUncachedPaint)
                 for (const auto& area : { intensityKnobArea, lampArea })
                 {
                     const auto device = cached.deviceArea (area);
-                    const auto diff = difference (cached.paintOf (area), expected, device);
+                    const auto diff = difference (cached.paintOpaque (area), expectedOpaque, device);
                     EXPECT_FALSE (diff.has_value()) << "repaint of " << area.toString() << ": " << diff.value_or ("");
                 }
             }
@@ -191,7 +202,7 @@ TEST (PaintCache, HoldsOneImageAtTheWindowsResolution)
     {
         unit.editor->setSize (width, width / 2);
         EditorFixtures::render (*unit.editor);
-        EXPECT_NEAR ((double) unit.canvas->getPaintCacheBytes(), 4.0 * width * (width / 2), 4.0 * 2 * (width + 2));
+        EXPECT_NEAR ((double) unit.canvas->getPaintCacheBytes(), 3.0 * width * (width / 2), 4.0 * 2 * (width + 2));
     }
 }
 

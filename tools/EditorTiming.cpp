@@ -7,7 +7,7 @@
 //
 // Each figure is given as wall-clock time and as the CPU time the process spent,
 // which a busy machine inflates far less. Repaints are painted as a window does:
-// the editor's whole tree, into an image the size of the area to update. The
+// the editor's whole tree, into an opaque image the size of the area to update. The
 // --count form makes only those paints, inside countedPaints(), for callgrind
 // (scripts/editor-instructions.sh): instruction counts do not depend on the load.
 
@@ -129,7 +129,7 @@ public:
         const auto area = areaOf (what);
 
         if (image.getBounds() != area.withZeroOrigin())
-            image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+            image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
 
         juce::Graphics g (image);
         g.setOrigin (-area.getPosition());

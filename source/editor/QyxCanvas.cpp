@@ -293,7 +293,8 @@ void QyxCanvas::updateStaticLayer (float scale)
     if (staticLayer.isValid() && key == staticLayerKey)
         return;
 
-    staticLayer = juce::Image (juce::Image::ARGB,
+    // Opaque, like the windows it is copied into: a straight copy of each row there.
+    staticLayer = juce::Image (juce::Image::RGB,
                                juce::jmax (1, (int) std::ceil ((float) getWidth() * scale)),
                                juce::jmax (1, (int) std::ceil ((float) getHeight() * scale)),
                                true);
@@ -334,10 +335,13 @@ void QyxCanvas::setPaintCacheEnabled (bool shouldCache)
     repaint();
 }
 
-size_t QyxCanvas::getPaintCacheBytes() const noexcept
+size_t QyxCanvas::getPaintCacheBytes() const
 {
-    constexpr size_t bytesPerPixel = 4;
-    return staticLayer.isValid() ? (size_t) staticLayer.getWidth() * (size_t) staticLayer.getHeight() * bytesPerPixel : 0;
+    if (! staticLayer.isValid())
+        return 0;
+
+    const juce::Image::BitmapData pixels (staticLayer, juce::Image::BitmapData::readOnly);
+    return (size_t) pixels.lineStride * (size_t) staticLayer.getHeight();
 }
 
 void QyxCanvas::paintPanel (juce::Graphics& g)

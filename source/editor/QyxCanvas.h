@@ -78,7 +78,7 @@ public:
     void setPaintCacheEnabled (bool shouldCache);
 
     /** Bytes held by the cached image, 0 while there is none. */
-    size_t getPaintCacheBytes() const noexcept;
+    size_t getPaintCacheBytes() const;
 
 private:
     void setControlsVisible (bool shouldBeVisible);
