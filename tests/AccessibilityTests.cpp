@@ -1,4 +1,5 @@
 #include "EditorFixtures.h"
+#include "MessagePump.h"
 #include "XErrorHandling.h"
 #include "editor/BypassButton.h"
 #include "editor/CorrelationLED.h"
@@ -37,6 +38,9 @@ protected:
         window->clearContentComponent();
         window.reset();
         editor.reset();
+
+        // The editor's post-open task runs now and finds no editor (JUCE 7 leaks one never run).
+        MessagePump::runFor (250);
     }
 
     template <typename ComponentType>

@@ -1,4 +1,5 @@
 #include "EditorFixtures.h"
+#include "MessagePump.h"
 #include "editor/CorrelationLED.h"
 #include "editor/MarluneAudioProcessorEditor.h"
 #include "editor/QyxCanvas.h"
@@ -56,6 +57,13 @@ struct Unit
         canvas = EditorFixtures::findChild<QyxCanvas> (*editor);
         lamp = EditorFixtures::findChild<CorrelationLED> (*canvas);
         canvas->setPaintCacheEnabled (cached);
+    }
+
+    ~Unit()
+    {
+        // The editor's post-open task runs now and finds no editor (JUCE 7 leaks one never run).
+        editor.reset();
+        MessagePump::runFor (250);
     }
 
     /** The window painted into an opaque image, as a window on screen is; the
