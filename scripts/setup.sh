@@ -9,7 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils valgrind fonts-dejavu-core
+    xvfb xauth x11-utils xdotool valgrind fonts-dejavu-core
     imagemagick icc-profiles-free
     npm
 )

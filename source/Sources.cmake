@@ -13,6 +13,8 @@ set (MARLUNE_PRODUCT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/ChromeKnobLookAndFeel.h
     ${CMAKE_CURRENT_LIST_DIR}/editor/CorrelationLED.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/CorrelationLED.h
+    ${CMAKE_CURRENT_LIST_DIR}/editor/LogoButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/editor/LogoButton.h
     ${CMAKE_CURRENT_LIST_DIR}/editor/MarluneAudioProcessorEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/MarluneAudioProcessorEditor.h
     ${CMAKE_CURRENT_LIST_DIR}/editor/QyxCanvas.cpp

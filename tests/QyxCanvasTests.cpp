@@ -2,6 +2,7 @@
 #include "editor/BypassButton.h"
 #include "editor/ChromeKnobLookAndFeel.h"
 #include "editor/CorrelationLED.h"
+#include "editor/LogoButton.h"
 #include "editor/QyxCanvas.h"
 
 #include <BinaryData.h>
@@ -138,7 +139,7 @@ protected:
     /** True when all seven controls are shown, false when all are hidden. */
     std::optional<bool> controlsVisible()
     {
-        if (panel->getNumChildComponents() != 7)
+        if (panel->getNumChildComponents() != 8)
             return {};
 
         const auto first = control (0).isVisible();
@@ -246,8 +247,9 @@ TEST_F (Panel, LayoutMatchesTheDesignTable)
                                             { 586, 137, 148, 148 },
                                             { 417, 269, 486, 106 } };
 
-    // Children in stacking order: each caption lies over its knob, the button over the mono caption.
-    ASSERT_EQ (panel->getNumChildComponents(), 7);
+    // Children in stacking order: each caption lies over its knob, the button over the mono
+    // caption; last the logo's stand-in for screen readers, over the logo the panel paints.
+    ASSERT_EQ (panel->getNumChildComponents(), 8);
     EXPECT_EQ (&control (0), &intensityKnob());
     EXPECT_EQ (&control (1), &intensityCaption());
     EXPECT_EQ (&control (2), &aperturaKnob());
@@ -258,6 +260,9 @@ TEST_F (Panel, LayoutMatchesTheDesignTable)
 
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ (control (i).getBounds(), expected[i]) << "control " << i;
+
+    EXPECT_NE (dynamic_cast<LogoButton*> (&control (7)), nullptr);
+    EXPECT_EQ (control (7).getBounds(), juce::Rectangle<int> (564, 525, 192, 109));
 
     EXPECT_EQ (intensityCaption().getBounds().getIntersection (intensityKnob().getBounds()).getHeight(), 32);
     EXPECT_EQ (aperturaCaption().getBounds().getIntersection (aperturaKnob().getBounds()).getHeight(), 32);

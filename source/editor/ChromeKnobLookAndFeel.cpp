@@ -38,15 +38,40 @@ void ChromeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g,
                                               float rotaryEndAngle,
                                               juce::Slider&)
 {
-    const auto availableWidth = juce::jmax (0.0f, (float) width - 2.0f * scaleMargin);
-    const auto availableHeight = juce::jmax (0.0f, (float) height - 2.0f * scaleMargin);
+    const auto area = juce::Rectangle<int> (x, y, width, height);
+
+    if (! knobBaseDrawnBeneath)
+        drawKnobBase (g, area, rotaryStartAngle, rotaryEndAngle);
+
+    const auto knob = knobArea (area);
+
+    if (knob.getWidth() <= 0.0f)
+        return;
+
+    const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+
+    if (knobFaceImage.isValid())
+        drawPictureFace (g, knob, angle);
+    else
+        drawProceduralFace (g, knob, angle);
+}
+
+juce::Rectangle<float> ChromeKnobLookAndFeel::knobArea (juce::Rectangle<int> area)
+{
+    const auto availableWidth = juce::jmax (0.0f, (float) area.getWidth() - 2.0f * scaleMargin);
+    const auto availableHeight = juce::jmax (0.0f, (float) area.getHeight() - 2.0f * scaleMargin);
     const auto diameter = juce::jmin (availableWidth, availableHeight);
     const auto radius = diameter / 2.0f;
-    const juce::Rectangle<float> knob ((float) x + scaleMargin + availableWidth / 2.0f - radius,
-                                       (float) y + scaleMargin + availableHeight / 2.0f - radius,
-                                       diameter,
-                                       diameter);
-    const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    return { (float) area.getX() + scaleMargin + availableWidth / 2.0f - radius,
+             (float) area.getY() + scaleMargin + availableHeight / 2.0f - radius,
+             diameter,
+             diameter };
+}
+
+void ChromeKnobLookAndFeel::drawKnobBase (juce::Graphics& g, juce::Rectangle<int> area, float rotaryStartAngle, float rotaryEndAngle) const
+{
+    const auto knob = knobArea (area);
+    const auto radius = knob.getWidth() / 2.0f;
 
     drawScale (g, knob.getCentre(), radius, rotaryStartAngle, rotaryEndAngle);
 
@@ -67,14 +92,6 @@ void ChromeKnobLookAndFeel::drawRotarySlider (juce::Graphics& g,
         g.setColour (shadow.colour);
         g.fillPath (disc, juce::AffineTransform::translation (shadow.offset.toFloat()));
     }
-
-    if (diameter <= 0.0f)
-        return;
-
-    if (knobFaceImage.isValid())
-        drawPictureFace (g, knob, angle);
-    else
-        drawProceduralFace (g, knob, angle);
 }
 
 void ChromeKnobLookAndFeel::drawScale (juce::Graphics& g,

@@ -30,7 +30,20 @@ public:
     /** Picture of the knob face; the procedural face is drawn when invalid. */
     juce::Image knobFaceImage;
 
+    /** Draws what does not move with the value, the scale and the knob's drop
+        shadow, exactly as drawRotarySlider draws them for a slider of that area.
+    */
+    void drawKnobBase (juce::Graphics& g, juce::Rectangle<int> area, float rotaryStartAngle, float rotaryEndAngle) const;
+
+    /** Set by an owner that has already drawn each knob's base beneath the slider
+        (from a cached image); drawRotarySlider then draws only the face.
+    */
+    bool knobBaseDrawnBeneath = false;
+
 private:
+    /** The knob's square inside a slider's area, kept clear of the scale. */
+    static juce::Rectangle<float> knobArea (juce::Rectangle<int> area);
+
     void drawScale (juce::Graphics& g, juce::Point<float> centre, float radius, float startAngle, float endAngle) const;
     void drawPictureFace (juce::Graphics& g, juce::Rectangle<float> knob, float angle) const;
     static void drawProceduralFace (juce::Graphics& g, juce::Rectangle<float> knob, float angle);

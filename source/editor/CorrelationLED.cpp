@@ -27,6 +27,8 @@ namespace
 CorrelationLED::CorrelationLED (MarluneAudioProcessor& processorToShow)
     : processor (processorToShow)
 {
+    setTitle ("Compatibilidad mono");
+    setDescription ("Verde: buena compatibilidad mono; amarillo: media; rojo: poca. Solo se enciende con senal.");
     startTimer (refreshIntervalMs);
 }
 
@@ -66,24 +68,110 @@ void CorrelationLED::timerCallback()
     }
 
     brightness = brightness * brightnessKeep + target * brightnessTake;
-    repaint();
+
+    // A settled lamp would be painted with the same colours, so to the same pixels:
+    // an idle window then costs no painting at all.
+    const auto look = lookFor (ledColour, brightness);
+
+    if (look != shownLook)
+    {
+        shownLook = look;
+        repaint();
+    }
+
+    const auto description = describe (ledColour, brightness);
+
+    if (description != shownDescription)
+    {
+        shownDescription = description;
+
+        if (auto* handler = getAccessibilityHandler())
+            handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+    }
+}
+
+juce::String CorrelationLED::describe (juce::Colour hue, float level)
+{
+    if (level <= glowThreshold)
+        return "apagado";
+
+    if (hue == red)
+        return "rojo";
+
+    if (hue == yellow)
+        return "amarillo";
+
+    if (hue == limeGreen)
+        return "verde";
+
+    // Blends keep full red on the way from red to yellow and lose it towards green.
+    return hue.getRed() == red.getRed() ? "naranja" : "verde amarillo";
+}
+
+std::unique_ptr<juce::AccessibilityHandler> CorrelationLED::createAccessibilityHandler()
+{
+    class LampValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit LampValue (const CorrelationLED& lampToRead)
+            : lamp (lampToRead) {}
+
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return describe (lamp.ledColour, lamp.brightness); }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        const CorrelationLED& lamp;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (*this,
+                                                         juce::AccessibilityRole::staticText,
+                                                         juce::AccessibilityActions(),
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<LampValue> (*this) });
+}
+
+bool CorrelationLED::Look::operator== (const Look& other) const noexcept
+{
+    return glowCentre == other.glowCentre && glowInner == other.glowInner && glowOuter == other.glowOuter
+        && glowEdge == other.glowEdge && lensTop == other.lensTop && lensBottom == other.lensBottom
+        && highlight == other.highlight && glows == other.glows && highlighted == other.highlighted;
+}
+
+CorrelationLED::Look CorrelationLED::lookFor (juce::Colour hue, float level)
+{
+    const auto display = offColour.interpolatedWith (hue, level);
+    Look look;
+    look.glows = level > glowThreshold;
+    look.highlighted = level > highlightThreshold;
+
+    if (look.glows)
+    {
+        look.glowCentre = display.withAlpha (level * 0.7f);
+        look.glowInner = display.withAlpha (level * 0.45f);
+        look.glowOuter = display.withAlpha (level * 0.15f);
+        look.glowEdge = display.withAlpha (0.0f);
+    }
+
+    look.lensTop = display.brighter (0.6f + 0.4f * level);
+    look.lensBottom = display.darker (0.4f);
+
+    if (look.highlighted)
+        look.highlight = juce::Colours::white.withAlpha (level * 0.5f);
+
+    return look;
 }
 
 void CorrelationLED::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
     const auto centre = bounds.getCentre();
-    const auto display = offColour.interpolatedWith (ledColour, brightness);
+    const auto look = lookFor (ledColour, brightness);
 
-    if (brightness > glowThreshold)
+    if (look.glows)
     {
-        juce::ColourGradient glow (display.withAlpha (brightness * 0.7f),
-                                   centre,
-                                   display.withAlpha (0.0f),
-                                   { centre.x, centre.y - bounds.getWidth() / 2.0f },
-                                   true);
-        glow.addColour (0.3, display.withAlpha (brightness * 0.45f));
-        glow.addColour (0.6, display.withAlpha (brightness * 0.15f));
+        juce::ColourGradient glow (look.glowCentre, centre, look.glowEdge, { centre.x, centre.y - bounds.getWidth() / 2.0f }, true);
+        glow.addColour (0.3, look.glowInner);
+        glow.addColour (0.6, look.glowOuter);
         g.setGradientFill (glow);
         g.fillEllipse (bounds);
     }
@@ -91,18 +179,18 @@ void CorrelationLED::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.fillEllipse (juce::Rectangle<float> (bezelDiameter, bezelDiameter).withCentre (centre));
 
-    g.setGradientFill (juce::ColourGradient (display.brighter (0.6f + 0.4f * brightness),
+    g.setGradientFill (juce::ColourGradient (look.lensTop,
                                              centre.x,
                                              centre.y - 0.2f * lensDiameter,
-                                             display.darker (0.4f),
+                                             look.lensBottom,
                                              centre.x,
                                              centre.y + 0.3f * lensDiameter,
                                              true));
     g.fillEllipse (juce::Rectangle<float> (lensDiameter, lensDiameter).withCentre (centre));
 
-    if (brightness > highlightThreshold)
+    if (look.highlighted)
     {
-        g.setColour (juce::Colours::white.withAlpha (brightness * 0.5f));
+        g.setColour (look.highlight);
         g.fillEllipse (juce::Rectangle<float> (highlightDiameter, highlightDiameter)
                            .withCentre ({ centre.x - highlightOffset, centre.y - highlightOffset }));
     }

@@ -17,8 +17,16 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    /** Reads the meters and moves the lamp one step towards its target. */
+    /** Reads the meters and moves the lamp one step towards its target; repaints
+        only when that changes a colour the lamp is drawn with.
+    */
     void timerCallback() override;
+
+    /** A read-only indicator: "Compatibilidad mono", its value what the lamp shows. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** What the lamp shows in words: "apagado" while dark, else its hue. */
+    static juce::String describe (juce::Colour hue, float level);
 
     /** The lamp's hue for an output correlation (clamped to -1..1). */
     static juce::Colour hueForCorrelation (float correlation);
@@ -27,9 +35,23 @@ public:
     float getBrightness() const noexcept { return brightness; }
 
 private:
+    // Every colour the paint uses; the pixels follow from these alone.
+    struct Look
+    {
+        juce::Colour glowCentre, glowInner, glowOuter, glowEdge, lensTop, lensBottom, highlight;
+        bool glows = false, highlighted = false;
+
+        bool operator== (const Look& other) const noexcept;
+        bool operator!= (const Look& other) const noexcept { return ! operator== (other); }
+    };
+
+    static Look lookFor (juce::Colour hue, float level);
+
     MarluneAudioProcessor& processor;
     juce::Colour ledColour { 0xff000000 };
     float brightness = 0.0f;
+    Look shownLook = lookFor (ledColour, brightness);
+    juce::String shownDescription = describe (ledColour, brightness);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorrelationLED)
 };

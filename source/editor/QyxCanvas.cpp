@@ -166,6 +166,7 @@ QyxCanvas::QyxCanvas (MarluneAudioProcessor& processor, const Assets& assets)
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         knob.setLookAndFeel (&knobLookAndFeel);
+        knob.setTitle (text);
         addAndMakeVisible (knob);
 
         caption.setText (text, juce::dontSendNotification);
@@ -201,6 +202,12 @@ QyxCanvas::QyxCanvas (MarluneAudioProcessor& processor, const Assets& assets)
         monoLabel.setFont (JuceCompat::makeFont (regularTypeface, 48.8f));
 
     addAndMakeVisible (monoLabel);
+
+    // Presses on the logo reach the panel itself; this one comes from a screen reader.
+    logoButton.onPress = [this]
+    { turnToRear (! showingRear); };
+    addChildComponent (logoButton);
+    updateLogoButton();
 
     setSize (designWidth, designHeight);
 }
@@ -243,14 +250,101 @@ void QyxCanvas::resized()
     {
         const auto logoHeight = logoWidth / ((float) logoImage.getWidth() / (float) logoImage.getHeight());
         logoBounds = { (width - logoWidth) * 0.5f, height - frameInset - logoHeight, logoWidth, logoHeight };
+        logoButton.setBounds (logoBounds.getSmallestIntegerContainer());
     }
 
     const auto inner = innerArea (width, height);
     const auto stripHeight = juce::jmin (noticeHeight, inner.getHeight());
     noticeBounds = { inner.getX(), frameInset + inner.getHeight() - stripHeight, inner.getWidth(), stripHeight };
+    staticLayer = {};
+}
+
+bool QyxCanvas::StaticLayerKey::operator== (const StaticLayerKey& other) const noexcept
+{
+    // The exact scale: an image made for any other one would be off by a resampling.
+    return std::equal_to<float>() (scale, other.scale) && rear == other.rear && warning == other.warning && update == other.update;
 }
 
 void QyxCanvas::paint (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    knobLookAndFeel.knobBaseDrawnBeneath = paintCacheEnabled && scale > 0.0f;
+
+    if (! knobLookAndFeel.knobBaseDrawnBeneath)
+    {
+        paintPanel (g);
+        return;
+    }
+
+    updateStaticLayer (scale);
+
+    // Undoing the scale leaves a plain translation by whole pixels, which the
+    // renderer turns into a straight copy of the image's pixels.
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.setOpacity (1.0f);
+    g.drawImageAt (staticLayer, 0, 0);
+}
+
+void QyxCanvas::updateStaticLayer (float scale)
+{
+    const StaticLayerKey key { scale, showingRear, stereoWarning, hasUpdate };
+
+    if (staticLayer.isValid() && key == staticLayerKey)
+        return;
+
+    // Opaque, like the windows it is copied into: a straight copy of each row there.
+    staticLayer = juce::Image (juce::Image::RGB,
+                               juce::jmax (1, (int) std::ceil ((float) getWidth() * scale)),
+                               juce::jmax (1, (int) std::ceil ((float) getHeight() * scale)),
+                               true);
+    staticLayerKey = key;
+
+    juce::Graphics g (staticLayer);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.reduceClipRegion (getLocalBounds());
+    paintStaticLayer (g);
+}
+
+void QyxCanvas::paintStaticLayer (juce::Graphics& g)
+{
+    paintPanel (g);
+
+    if (showingRear || stereoWarning)
+        return;
+
+    // The knobs' bases go where and how the component tree would paint them: the
+    // slider's own clip and origin, under the panel's transform.
+    for (auto* knob : { &intensitySlider, &aperturaSlider })
+    {
+        juce::Graphics::ScopedSaveState state (g);
+
+        if (g.reduceClipRegion (knob->getBounds()))
+        {
+            g.setOrigin (knob->getPosition());
+            const auto rotary = knob->getRotaryParameters();
+            knobLookAndFeel.drawKnobBase (g, knobLookAndFeel.getSliderLayout (*knob).sliderBounds, rotary.startAngleRadians, rotary.endAngleRadians);
+        }
+    }
+}
+
+void QyxCanvas::setPaintCacheEnabled (bool shouldCache)
+{
+    paintCacheEnabled = shouldCache;
+    staticLayer = {};
+    repaint();
+}
+
+size_t QyxCanvas::getPaintCacheBytes() const
+{
+    if (! staticLayer.isValid())
+        return 0;
+
+    const juce::Image::BitmapData pixels (staticLayer, juce::Image::BitmapData::readOnly);
+    return (size_t) pixels.lineStride * (size_t) staticLayer.getHeight();
+}
+
+void QyxCanvas::paintPanel (juce::Graphics& g)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
@@ -364,18 +458,30 @@ void QyxCanvas::mouseDown (const juce::MouseEvent& e)
             return;
         }
 
-        showingRear = false;
-        setControlsVisible (true);
-        repaint();
+        turnToRear (false);
         return;
     }
 
     if (logoBounds.contains (e.position))
-    {
-        showingRear = true;
-        setControlsVisible (false);
-        repaint();
-    }
+        turnToRear (true);
+}
+
+void QyxCanvas::turnToRear (bool shouldShowRear)
+{
+    if (stereoWarning || shouldShowRear == showingRear)
+        return;
+
+    showingRear = shouldShowRear;
+    setControlsVisible (! showingRear);
+    updateLogoButton();
+    repaint();
+}
+
+void QyxCanvas::updateLogoButton()
+{
+    logoButton.setVisible (logoImage.isValid() && ! stereoWarning);
+    logoButton.setDescription (showingRear ? "Vuelve a la parte delantera" : "Muestra la parte trasera");
+    logoButton.setHelpText (hasUpdate ? updateTooltip : juce::String());
 }
 
 juce::String QyxCanvas::getTooltip()
@@ -403,6 +509,7 @@ void QyxCanvas::setShowStereoWarning (bool shouldShow)
         setControlsVisible (! showingRear);
     }
 
+    updateLogoButton();
     repaint();
 }
 
@@ -410,6 +517,7 @@ void QyxCanvas::setUpdateInfo (bool updateAvailable, const juce::String& newDown
 {
     hasUpdate = updateAvailable;
     downloadUrl = newDownloadUrl;
+    updateLogoButton();
     repaint();
 }
 

@@ -3,6 +3,7 @@
 #include "editor/BypassButton.h"
 #include "editor/ChromeKnobLookAndFeel.h"
 #include "editor/CorrelationLED.h"
+#include "editor/LogoButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,8 +69,24 @@ public:
     /** Stores the update check's result; the view and the controls stay as they are. */
     void setUpdateInfo (bool updateAvailable, const juce::String& newDownloadUrl);
 
+    /** With the cache on (the default), what does not change between paints (frame,
+        pictures, logo, screws and the knobs' scales and shadows) is drawn once per
+        size, screen scale and view into an image at the screen's resolution, and
+        every paint copies from it, pixel for pixel. Off, every paint draws it all
+        afresh; the pixels are the same either way.
+    */
+    void setPaintCacheEnabled (bool shouldCache);
+
+    /** Bytes held by the cached image, 0 while there is none. */
+    size_t getPaintCacheBytes() const;
+
 private:
     void setControlsVisible (bool shouldBeVisible);
+    void turnToRear (bool shouldShowRear);
+    void updateLogoButton();
+    void paintPanel (juce::Graphics& g);
+    void paintStaticLayer (juce::Graphics& g);
+    void updateStaticLayer (float scale);
 
     juce::Rectangle<float> logoBounds;
     bool showingRear = false;
@@ -100,10 +117,24 @@ private:
 
     CorrelationLED correlationLed;
     juce::Label monoLabel;
+    LogoButton logoButton;
 
     bool hasUpdate = false;
     juce::String downloadUrl;
     juce::Rectangle<float> noticeBounds;
+
+    // What the cached image shows; any difference from the panel's state redraws it.
+    struct StaticLayerKey
+    {
+        float scale = 0.0f;
+        bool rear = false, warning = false, update = false;
+
+        bool operator== (const StaticLayerKey& other) const noexcept;
+    };
+
+    bool paintCacheEnabled = true;
+    juce::Image staticLayer;
+    StaticLayerKey staticLayerKey;
 
 public:
     /** Opens a web page in the user's browser. Only an http or https address with
