@@ -134,6 +134,7 @@ namespace
         instance.releaseResources();
     }
 
+#if JUCE_LINUX // the only platform we build LV2 for
     const juce::String lv2Uri { "http://calvenro.com/plugins/qyx-marlune" };
 
     // JUCE's LV2 host reads ~/.lv2 and the system's LV2 folders when it is made, and of two
@@ -153,18 +154,14 @@ namespace
     // Whether the process has the given module loaded: proves which bundle's code an instance runs.
     bool isLoaded (const juce::File& binary)
     {
-       #if JUCE_LINUX
         auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
         if (handle != nullptr)
             dlclose (handle);
         return handle != nullptr;
-       #else
-        juce::ignoreUnused (binary);
-        return true;
-       #endif
     }
 
     juce::File lv2Binary (const juce::File& bundle) { return bundle.getChildFile ("Qyx Marlune.so"); }
+#endif
 
     template <typename Interface>
     Steinberg::IPtr<Interface> queryFactory (Steinberg::IPluginFactory* factory, const Steinberg::TUID iid)
@@ -306,6 +303,7 @@ TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
     expectWhatADawSees (*instance, Format::vst3);
 }
 
+#if JUCE_LINUX
 TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)
 {
     const auto bundle = lv2Bundle();
@@ -331,8 +329,6 @@ TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
     const auto bundle = lv2Bundle();
     if (! bundle.isDirectory())
         GTEST_SKIP() << "no LV2 bundle in this build";
-    if (! TemporaryHome::controlsApplicationDataFolder())
-        GTEST_SKIP() << "the user's LV2 folder does not follow HOME here";
 
     // A user's home with another plug-in and an older copy of this one under the same URI,
     // whose binary is no library at all.
@@ -378,3 +374,4 @@ TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
     EXPECT_TRUE (isLoaded (lv2Binary (bundle)));
     EXPECT_FALSE (isLoaded (lv2Binary (olderCopy)));
 }
+#endif
