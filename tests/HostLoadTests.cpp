@@ -160,7 +160,12 @@ namespace
         return handle != nullptr;
     }
 
-    juce::File lv2Binary (const juce::File& bundle) { return bundle.getChildFile ("Qyx Marlune.so"); }
+    // The bundle's one module, whatever the framework names it.
+    juce::File lv2Binary (const juce::File& bundle)
+    {
+        const auto modules = bundle.findChildFiles (juce::File::findFiles, false, "*.so");
+        return modules.size() == 1 ? modules.getFirst() : juce::File();
+    }
 #endif
 
     template <typename Interface>
@@ -317,6 +322,7 @@ TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)
     juce::PluginDescription description;
     auto instance = createInstance (*format, lv2Uri, description);
     ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (lv2Binary (bundle).existsAsFile());
     EXPECT_TRUE (isLoaded (lv2Binary (bundle))) << "an installed copy is in the build's place";
     EXPECT_EQ (description.name, "Qyx Marlune");
     EXPECT_EQ (description.manufacturerName, "Calvenro");
@@ -347,7 +353,10 @@ TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
     ASSERT_TRUE (olderCopy.createDirectory());
     for (const auto& file : bundle.findChildFiles (juce::File::findFiles, false, "*.ttl"))
         ASSERT_TRUE (file.copyFileTo (olderCopy.getChildFile (file.getFileName())));
-    ASSERT_TRUE (lv2Binary (olderCopy).replaceWithText ("not a library"));
+    const auto binary = lv2Binary (bundle);
+    ASSERT_TRUE (binary.existsAsFile());
+    const auto olderBinary = olderCopy.getChildFile (binary.getFileName());
+    ASSERT_TRUE (olderBinary.replaceWithText ("not a library"));
 
     // A host made in that home sees both and runs the older copy instead of the build.
     {
@@ -371,7 +380,7 @@ TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
     juce::PluginDescription description;
     auto instance = createInstance (*format, lv2Uri, description);
     ASSERT_NE (instance, nullptr);
-    EXPECT_TRUE (isLoaded (lv2Binary (bundle)));
-    EXPECT_FALSE (isLoaded (lv2Binary (olderCopy)));
+    EXPECT_TRUE (isLoaded (binary));
+    EXPECT_FALSE (isLoaded (olderBinary));
 }
 #endif
