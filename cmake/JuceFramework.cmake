@@ -7,6 +7,8 @@ if (MARLUNE_JUCE_SOURCE_DIR)
         message (FATAL_ERROR "MARLUNE_JUCE_SOURCE_DIR=${MARLUNE_JUCE_SOURCE_DIR} holds no JUCE source tree")
     endif()
     add_subdirectory ("${MARLUNE_JUCE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+    # The tree's project() sets its version in the tree's own scope only.
+    get_directory_property (JUCE_VERSION DIRECTORY "${MARLUNE_JUCE_SOURCE_DIR}" DEFINITION JUCE_VERSION)
 else()
     # JUCE's sources and its build helper belong to the build machine, also when cross-compiling.
     find_package (JUCE CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: build.sh release|address|thread [TARGET...]
-# (every target unless some are named)
+# Configures and builds one flavour of the tree: build.sh release|address|thread|juce8 [TARGET...]
+# (every target unless some are named). juce8 builds against JUCE 8.0.12 from
+# MARLUNE_JUCE8_ARCHIVE, else ../shared/juce beside the repository; the archive is checked and
+# unpacked into the build folder.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,8 +17,13 @@ case "$flavour" in
     address|thread)
         args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLUNE_SANITIZER="$flavour" -DMARLUNE_FORMATS=VST3
               -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-    *) echo "build.sh: unknown flavour '$flavour' (release, address or thread)" >&2; exit 2 ;;
+    juce8)
+        juce_tree="$dir/JUCE-8.0.12"
+        "$root/scripts/unpack-juce8.sh" "$juce_tree"
+        args=(-DCMAKE_BUILD_TYPE=Release -DMARLUNE_JUCE_SOURCE_DIR="$juce_tree") ;;
+    *) echo "build.sh: unknown flavour '$flavour' (release, address, thread or juce8)" >&2; exit 2 ;;
 esac
 
-cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" > /dev/null
+# Of the configure output only the framework version it found.
+cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" | sed -n 's/^-- \(Building against JUCE\)/\1/p'
 cmake --build "$dir" "${targets[@]}"

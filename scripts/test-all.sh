@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: a release build, the
 # Windows cross-build checked under Wine, the release packages installed and removed again,
-# an AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run, and a
-# ThreadSanitizer build.
-# Usage: test-all.sh [release|windows|package|address|thread ...]
+# an AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run, a
+# ThreadSanitizer build, and a build against JUCE 8 whose renders must equal the release
+# build's (skipped when the JUCE 8 archive is absent).
+# Usage: test-all.sh [release|windows|package|address|thread|juce8 ...]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavours=("$@")
-[[ ${#flavours[@]} -gt 0 ]] || flavours=(release windows package address thread)
+[[ ${#flavours[@]} -gt 0 ]] || flavours=(release windows package address thread juce8)
+juce8_archive="${MARLUNE_JUCE8_ARCHIVE:-$root/../shared/juce/JUCE-8.0.12.tar.gz}"
 
 "$root/scripts/setup.sh"
 
@@ -33,9 +35,13 @@ fuzz_state() {
 }
 
 for flavour in "${flavours[@]}"; do
+    if [[ "$flavour" == juce8 && ! -f "$juce8_archive" ]]; then
+        echo "=== juce8 skipped: no JUCE 8.0.12 archive at $juce8_archive (set MARLUNE_JUCE8_ARCHIVE to JUCE-8.0.12.tar.gz) ==="
+        continue
+    fi
     echo "=== $flavour build ==="
     start=$SECONDS
-    if [[ "$flavour" == windows || "$flavour" == package ]]; then
+    if [[ "$flavour" == windows || "$flavour" == package || "$flavour" == juce8 ]]; then
         "$root/scripts/test-$flavour.sh"
         echo "=== $flavour done after $((SECONDS - start)) s ==="
         continue

@@ -7,6 +7,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 win="$root/build/windows"
+# shellcheck source=scripts/render-check.sh
+source "$root/scripts/render-check.sh"
 
 "$root/scripts/build-windows.sh"
 "$root/scripts/build.sh" release
@@ -21,24 +23,13 @@ echo "=== Windows host and update-check tests under Wine ==="
 
 echo "=== Demo clip: Windows renders against Linux renders ==="
 out="$win/render-check"
-rm -rf "$out"
-mkdir -p "$out"
-linux_plugin="$root/build/release/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3"
 windows_plugin="$(winepath -w "$win/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3")"
-"$root/build/release/tools/marlune-render" --demo "$out" --plugin "$linux_plugin" > /dev/null
-clip="$out/demo-input.wav"
-
-# The demo's own setting, then an uneven one in odd-sized blocks; the same clip through both modules.
-for setting in "--intensity 8 --apertura 10 --block-size 512" "--intensity 3.7 --apertura 5.5 --block-size 333"; do
-    name="$(echo "$setting" | tr -d ' -' | tr '.' '_')"
-    echo "Setting: $setting"
+render_windows() {
     # shellcheck disable=SC2086 # the setting is a list of options
-    "$root/build/release/tools/marlune-render" --plugin "$linux_plugin" $setting "$clip" "$out/linux-$name.wav" > /dev/null
-    # shellcheck disable=SC2086
-    on_display wine "$win/tools/marlune-render.exe" --plugin "$windows_plugin" $setting \
-        "$(winepath -w "$clip")" "$(winepath -w "$out/windows-$name.wav")" > /dev/null
-    "$root/build/release/tools/marlune-wav-compare" "$out/linux-$name.wav" "$out/windows-$name.wav"
-done
+    on_display wine "$win/tools/marlune-render.exe" --plugin "$windows_plugin" $1 \
+        "$(winepath -w "$2")" "$(winepath -w "$3")" > /dev/null
+}
+compare_renders "$out" windows render_windows
 
 echo "=== Plug-in window: Windows snapshots against Linux snapshots ==="
 # The pictures (our own Windows libpng, libjpeg and zlib decode them) must match to the pixel;

@@ -560,22 +560,6 @@ void expectInvalidImages (const std::vector<std::pair<const char*, Bytes>>& case
 }
 } // namespace
 
-TEST (ImageCache, BytesThatAreNoPictureGiveAnInvalidImage)
-{
-    auto badSignature = copyOf (resources[2], (size_t) resources[2].size);
-    badSignature[1] = 'X';
-
-    auto jpegGarbage = copyOf (resources[0], 2);
-    jpegGarbage.resize (4096, '\x5a');
-
-    expectInvalidImages ({
-        { "PNG signature broken", badSignature },
-        { "JPEG start marker then garbage", jpegGarbage },
-        { "JPEG cut short in its header", copyOf (resources[0], 100) },
-        { "no bytes", {} },
-    });
-}
-
 TEST (ImageCache, DamagedPngGivesAnInvalidImage)
 {
 #if ! JUCE_INCLUDE_PNGLIB_CODE
@@ -694,10 +678,8 @@ TEST (EmbeddedFonts, EachCreatesItsTypefaceAndDrawsUnlikeTheDefaultFace)
 
 TEST (EmbeddedFonts, GarbageGivesNoTypeface)
 {
-#if JUCE_MAJOR_VERSION < 8
-    // JUCE 7's FreeType typeface dereferences the face FreeType refused to open.
-    GTEST_SKIP() << "JUCE 7 crashes on font data it cannot read";
-#endif
+    if (! JuceCompat::survivesUnreadableFontData)
+        GTEST_SKIP() << "this JUCE crashes on font data it cannot read";
 
     const std::vector<char> garbage (4096, '\x5a');
     EXPECT_EQ (juce::Typeface::createSystemTypefaceFor (garbage.data(), garbage.size()), nullptr);

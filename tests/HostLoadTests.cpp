@@ -4,9 +4,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/vsttypes.h>
 
 #include "HostedPlugin.h"
+#include "JuceCompat.h"
+#include "TemporaryHome.h"
 #include "Vst3Location.h"
+
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
 
 namespace
 {
@@ -127,6 +134,40 @@ namespace
         instance.releaseResources();
     }
 
+#if JUCE_LINUX // the only platform we build LV2 for
+    const juce::String lv2Uri { "http://calvenro.com/plugins/qyx-marlune" };
+
+    // JUCE's LV2 host reads ~/.lv2 and the system's LV2 folders when it is made, and of two
+    // bundles with one URI the first it found wins. It gets an empty home while it is made, then
+    // reads the build's bundle; the product is picked by its URI among whatever else is installed.
+    std::unique_ptr<juce::LV2PluginFormat> makeLv2HostForTheBuild (juce::StringArray& uris)
+    {
+        auto host = [] {
+            const TemporaryHome emptyHome;
+            EXPECT_TRUE (emptyHome.isReady());
+            return std::make_unique<juce::LV2PluginFormat>();
+        }();
+        uris = host->searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false);
+        return host;
+    }
+
+    // Whether the process has the given module loaded: proves which bundle's code an instance runs.
+    bool isLoaded (const juce::File& binary)
+    {
+        auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr)
+            dlclose (handle);
+        return handle != nullptr;
+    }
+
+    // The bundle's one module, whatever the framework names it.
+    juce::File lv2Binary (const juce::File& bundle)
+    {
+        const auto modules = bundle.findChildFiles (juce::File::findFiles, false, "*.so");
+        return modules.size() == 1 ? modules.getFirst() : juce::File();
+    }
+#endif
+
     template <typename Interface>
     Steinberg::IPtr<Interface> queryFactory (Steinberg::IPluginFactory* factory, const Steinberg::TUID iid)
     {
@@ -175,6 +216,22 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
         EXPECT_STREQ (info.url, "");
         EXPECT_STREQ (info.email, "");
 
+        // Hosts that read moduleinfo.json instead of loading the module must see the same.
+        const auto moduleInfoFile = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
+        const auto moduleInfo = juce::JSON::parse (moduleInfoFile.loadFileAsString());
+        if (JuceCompat::vst3BundleHasModuleInfo)
+        {
+            ASSERT_TRUE (moduleInfo.isObject()) << moduleInfoFile.getFullPathName();
+            EXPECT_EQ (moduleInfo["Name"].toString(), "Qyx Marlune");
+            EXPECT_EQ (moduleInfo["Version"].toString(), "1.0.0");
+            EXPECT_EQ (moduleInfo["Factory Info"]["Vendor"].toString(), "Calvenro");
+            ASSERT_EQ (moduleInfo["Classes"].size(), 2);
+        }
+        else
+        {
+            EXPECT_FALSE (moduleInfoFile.exists());
+        }
+
         ASSERT_EQ (factory->countClasses(), 2);
 
         // Both identifiers derive from the manufacturer code 'Clvr' and plug-in code 'Mrln'.
@@ -196,9 +253,27 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
             EXPECT_STREQ (classInfo.version, "1.0.0");
             EXPECT_EQ (classInfo.cardinality, Steinberg::PClassInfo::kManyInstances);
             EXPECT_EQ (classInfo.classFlags, 0u);
-            EXPECT_TRUE (juce::String (classInfo.sdkVersion).startsWith ("VST 3.")) << classInfo.sdkVersion;
+            EXPECT_STREQ (classInfo.sdkVersion, kVstVersionString); // the SDK the module was built with
             if (i == 0)
                 EXPECT_STREQ (classInfo.subCategories, "Fx|Delay");
+
+            if (JuceCompat::vst3BundleHasModuleInfo)
+            {
+                SCOPED_TRACE ("moduleinfo.json");
+                const auto& listed = moduleInfo["Classes"][i];
+                EXPECT_EQ (listed["CID"].toString(), toHex (classInfo.cid));
+                EXPECT_EQ (listed["Category"].toString(), classInfo.category);
+                EXPECT_EQ (listed["Name"].toString(), classInfo.name);
+                EXPECT_EQ (listed["Vendor"].toString(), classInfo.vendor);
+                EXPECT_EQ (listed["Version"].toString(), classInfo.version);
+                EXPECT_EQ (listed["SDKVersion"].toString(), classInfo.sdkVersion);
+
+                juce::StringArray subCategories;
+                if (const auto* names = listed["Sub Categories"].getArray())
+                    for (const auto& name : *names)
+                        subCategories.add (name.toString());
+                EXPECT_EQ (subCategories.joinIntoString ("|"), classInfo.subCategories);
+            }
         }
     }
 
@@ -217,8 +292,13 @@ TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
     EXPECT_EQ (description.version, "1.0.0");
     EXPECT_EQ (description.category, "Fx|Delay");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
+
+    // What a DAW connects is the instance's buses; JUCE 8 fills the scan's description from
+    // moduleinfo.json, which carries no channel counts.
+    ASSERT_EQ (instance->getBusCount (true), 1);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (instance->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
 
     // The framework's VST3 layer adds its own host-bypass parameter beside ours.
     ASSERT_NE (instance->getBypassParameter(), nullptr);
@@ -228,22 +308,79 @@ TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
     expectWhatADawSees (*instance, Format::vst3);
 }
 
+#if JUCE_LINUX
 TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)
 {
     const auto bundle = lv2Bundle();
     if (! bundle.isDirectory())
         GTEST_SKIP() << "no LV2 bundle in this build";
 
-    juce::LV2PluginFormat format;
-    const auto ids = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
-    ASSERT_EQ (ids.size(), 1) << ids.joinIntoString (", ");
-    EXPECT_EQ (ids[0], "http://calvenro.com/plugins/qyx-marlune");
+    juce::StringArray uris;
+    auto format = makeLv2HostForTheBuild (uris);
+    ASSERT_TRUE (uris.contains (lv2Uri)) << uris.joinIntoString (", ");
 
     juce::PluginDescription description;
-    auto instance = createInstance (format, ids[0], description);
+    auto instance = createInstance (*format, lv2Uri, description);
     ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (lv2Binary (bundle).existsAsFile());
+    EXPECT_TRUE (isLoaded (lv2Binary (bundle))) << "an installed copy is in the build's place";
     EXPECT_EQ (description.name, "Qyx Marlune");
     EXPECT_EQ (description.manufacturerName, "Calvenro");
 
     expectWhatADawSees (*instance, Format::lv2);
 }
+
+TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
+{
+    const auto bundle = lv2Bundle();
+    if (! bundle.isDirectory())
+        GTEST_SKIP() << "no LV2 bundle in this build";
+
+    // A user's home with another plug-in and an older copy of this one under the same URI,
+    // whose binary is no library at all.
+    const TemporaryHome userHome;
+    ASSERT_TRUE (userHome.isReady());
+    const auto userFolder = userHome.getFolder().getChildFile (".lv2");
+    const juce::String otherUri ("urn:calvenro:test:another-plugin");
+
+    const auto other = userFolder.getChildFile ("Another.lv2");
+    ASSERT_TRUE (other.createDirectory());
+    ASSERT_TRUE (other.getChildFile ("manifest.ttl")
+                     .replaceWithText ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<" + otherUri
+                                       + "> a lv2:Plugin ; lv2:binary <another.so> .\n"));
+
+    const auto olderCopy = userFolder.getChildFile ("Qyx Marlune.lv2");
+    ASSERT_TRUE (olderCopy.createDirectory());
+    for (const auto& file : bundle.findChildFiles (juce::File::findFiles, false, "*.ttl"))
+        ASSERT_TRUE (file.copyFileTo (olderCopy.getChildFile (file.getFileName())));
+    const auto binary = lv2Binary (bundle);
+    ASSERT_TRUE (binary.existsAsFile());
+    const auto olderBinary = olderCopy.getChildFile (binary.getFileName());
+    ASSERT_TRUE (olderBinary.replaceWithText ("not a library"));
+
+    // A host made in that home sees both and runs the older copy instead of the build.
+    {
+        juce::LV2PluginFormat naive;
+        const auto uris = naive.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
+        ASSERT_TRUE (uris.contains (otherUri)) << uris.joinIntoString (", ");
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        naive.findAllTypesForFile (found, lv2Uri);
+        ASSERT_EQ (found.size(), 1);
+        juce::String error;
+        EXPECT_EQ (naive.createInstanceFromDescription (*found[0], 44100.0, 512, error), nullptr);
+        EXPECT_FALSE (error.isEmpty());
+    }
+
+    juce::StringArray uris;
+    auto format = makeLv2HostForTheBuild (uris);
+    EXPECT_FALSE (uris.contains (otherUri)) << uris.joinIntoString (", ");
+    ASSERT_TRUE (uris.contains (lv2Uri)) << uris.joinIntoString (", ");
+
+    juce::PluginDescription description;
+    auto instance = createInstance (*format, lv2Uri, description);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (isLoaded (binary));
+    EXPECT_FALSE (isLoaded (olderBinary));
+}
+#endif

@@ -110,6 +110,10 @@ TEST (ProcessorIdentity, CreatesAnEditorBeforePrepare)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_TRUE (processor.isStereo());
+    EXPECT_EQ (processor.getActiveEditor(), editor.get());
+
+    // A host tells the processor before it deletes the editor.
+    processor.editorBeingDeleted (editor.get());
     editor.reset();
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 

@@ -7,6 +7,8 @@
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cstring>
 
 namespace

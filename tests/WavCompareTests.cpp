@@ -72,7 +72,7 @@ TEST (AudioDifference, FindsTheLargestDifferenceAndWhereItIs)
         }
         EXPECT_EQ (difference.channel, c.channel);
         EXPECT_EQ (difference.frame, c.frame);
-        EXPECT_EQ (difference.isNone(), c.largest == 0.0);
+        EXPECT_EQ (difference.isNone(), c.frame < 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -32,7 +33,8 @@ AudioDifference AudioDifference::between (const juce::AudioBuffer<float>& refere
             const auto finite = std::isfinite (a[i]) && std::isfinite (b[i]);
             const auto difference = finite ? std::abs ((double) a[i] - (double) b[i]) : std::numeric_limits<double>::infinity();
             const auto ulps = finite ? std::abs (orderedBits (a[i]) - orderedBits (b[i])) : std::numeric_limits<juce::int64>::max();
-            if (difference > result.largest || (ulps > result.largestUlps && difference == result.largest))
+            // The largest difference wins; of equal ones, the one spanning more float steps.
+            if (std::make_pair (difference, ulps) > std::make_pair (result.largest, result.largestUlps))
                 result = { difference, ulps, i, ch };
         }
     }

@@ -10,7 +10,7 @@ struct AudioDifference
 {
     static AudioDifference between (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other);
 
-    bool isNone() const noexcept { return largest == 0.0; }
+    bool isNone() const noexcept { return frame < 0; }
 
     double largest = 0.0;       // absolute, full scale 1.0
     juce::int64 largestUlps = 0; // distance in float steps at the same place

@@ -42,12 +42,22 @@ namespace
         if (instance == nullptr)
             return fail ("cannot create the plug-in: " + error);
 
+        // The instance's own buses: what a DAW connects, whatever the scan's description says.
+        const auto buses = [&instance] (bool isInput)
+        {
+            juce::StringArray names;
+            for (int i = 0; i < instance->getBusCount (isInput); ++i)
+                names.add (instance->getChannelLayoutOfBus (isInput, i).getDescription());
+            return names.joinIntoString (", ");
+        };
+
         std::cout << "Plug-in:   " << plugin.getFullPathName() << " (" << format.getName() << ")\n"
                   << "Name:      " << d.name << "\n"
                   << "Vendor:    " << d.manufacturerName << "\n"
                   << "Version:   " << d.version << "\n"
                   << "Category:  " << d.category << "\n"
-                  << "Channels:  " << d.numInputChannels << " in, " << d.numOutputChannels << " out\n"
+                  << "Channels:  " << instance->getTotalNumInputChannels() << " in (" << buses (true) << "), "
+                  << instance->getTotalNumOutputChannels() << " out (" << buses (false) << ")\n"
                   << "Parameters:\n";
 
         for (auto* p : instance->getParameters())

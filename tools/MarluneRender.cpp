@@ -105,7 +105,7 @@ namespace
             {
                 const auto text = valueFor (i);
                 const auto value = parseNumber (arg, text, 1.0, 65536.0);
-                if (value != std::floor (value))
+                if (value > std::floor (value))
                     throw Failure { "--block-size must be a whole number from 1 to 65536 (got '" + text + "')", 2 };
                 options.blockSize = (int) value;
             }

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 namespace
@@ -76,7 +77,7 @@ namespace
         const auto other = read (cwd.getChildFile (files[1]));
         const auto& a = reference.audio;
         const auto& b = other.audio;
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || reference.sampleRate != other.sampleRate)
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || std::not_equal_to<> {}(reference.sampleRate, other.sampleRate))
             throw Failure { juce::String ("the files differ in shape: ") + juce::String (a.getNumChannels()) + " vs " + juce::String (b.getNumChannels())
                                 + " channels, " + juce::String (a.getNumSamples()) + " vs " + juce::String (b.getNumSamples()) + " frames, "
                                 + juce::String (reference.sampleRate) + " vs " + juce::String (other.sampleRate) + " Hz",
