@@ -15,4 +15,10 @@ endif()
 if (MARLUNE_SANITIZER_FLAGS)
     add_compile_options (${MARLUNE_SANITIZER_FLAGS})
     add_link_options (${MARLUNE_SANITIZER_FLAGS})
+
+    # Reports need file, line and function names only: line tables give those at a fraction of
+    # full debug information's compile and link time. Comes after the build type's -g, so it wins.
+    if (CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_compile_options (-gline-tables-only)
+    endif()
 endif()
