@@ -12,14 +12,7 @@
 #include <new>
 #include <string>
 
-#if defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-        #define MARLUNE_TESTS_SANITIZED 1
-    #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define MARLUNE_TESTS_SANITIZED 1
-#endif
+#include "Sanitized.h"
 
 // Sanitizers bring their own allocator, operator new and mutex interceptors, and report
 // allocations through hooks instead.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessMemory.h"
+#include "Sanitized.h"
 #include "TemporaryHome.h"
 #include "TestServer.h"
 #include "update/CalvenroVersionChecker.h"
@@ -271,7 +272,11 @@ TEST_P (VersionCheckerAnswerSize, LongAnswersFailWithoutEatingMemory)
     std::cout << "[ measured ] " << c.name << ": resident memory grew by " << growth / 1024 << " KiB, server sent "
               << server.getBodyBytesSent() / 1024 << " KiB of body" << std::endl;
 
+   #if ! defined(MARLUNE_TESTS_SANITIZED)
+    // A sanitizer's allocator keeps freed blocks aside for a while, so resident memory there
+    // grows with everything allocated and freed; the server's count below still holds.
     EXPECT_LT (growth, 32 * mebibyte);
+   #endif
     EXPECT_TRUE (MessagePump::until ([&server]
                                      { return server.getRequestsServed() == 1; },
                                      patienceMs))
