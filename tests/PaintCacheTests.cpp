@@ -28,12 +28,17 @@ std::optional<juce::String> difference (const juce::Image& a, const juce::Image&
     int count = 0;
     juce::String first;
 
+    // One mapping per picture: getPixelAt maps the image afresh for every pixel, which
+    // costs minutes under the sanitizers at these sizes.
+    const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pixelsB (b, juce::Image::BitmapData::readOnly);
+
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            if (const auto ca = pixelsA.getPixelColour (x, y), cb = pixelsB.getPixelColour (x, y); ca != cb)
                 if (count++ == 0)
-                    first = "(" + juce::String (x) + ", " + juce::String (y) + "): " + a.getPixelAt (x, y).toDisplayString (true)
-                            + " vs " + b.getPixelAt (x, y).toDisplayString (true);
+                    first = "(" + juce::String (x) + ", " + juce::String (y) + "): " + ca.toDisplayString (true)
+                            + " vs " + cb.toDisplayString (true);
 
     if (count == 0)
         return {};
