@@ -8,6 +8,7 @@
 
 #include "HostedPlugin.h"
 #include "JuceCompat.h"
+#include "Lv2Location.h"
 #include "TemporaryHome.h"
 #include "Vst3Location.h"
 
@@ -137,17 +138,27 @@ namespace
 #if JUCE_LINUX // the only platform we build LV2 for
     const juce::String lv2Uri { "http://calvenro.com/plugins/qyx-marlune" };
 
-    // JUCE's LV2 host reads ~/.lv2 and the system's LV2 folders when it is made, and of two
-    // bundles with one URI the first it found wins. It gets an empty home while it is made, then
-    // reads the build's bundle; the product is picked by its URI among whatever else is installed.
-    std::unique_ptr<juce::LV2PluginFormat> makeLv2HostForTheBuild (juce::StringArray& uris)
+    // JUCE's LV2 host reads ~/.lv2 and the system's LV2 folders when it is made. It gets an empty
+    // home while it is made, then reads the build's bundle; the product is picked by its URI among
+    // whatever else is installed. Of two bundles with one URI it may run either's binary, so a
+    // copy in the system's folders (our own package) leaves nothing to test.
+    struct Lv2HostForTheBuild
     {
-        auto host = [] {
+        std::unique_ptr<juce::LV2PluginFormat> format;
+        juce::File standIn;
+        juce::StringArray uris;
+    };
+
+    Lv2HostForTheBuild makeLv2HostForTheBuild()
+    {
+        Lv2HostForTheBuild host;
+        {
             const TemporaryHome emptyHome;
             EXPECT_TRUE (emptyHome.isReady());
-            return std::make_unique<juce::LV2PluginFormat>();
-        }();
-        uris = host->searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false);
+            host.format = std::make_unique<juce::LV2PluginFormat>();
+            host.standIn = Lv2Location::otherCopy (*host.format, lv2Bundle(), lv2Uri);
+        }
+        host.uris = host.format->searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false);
         return host;
     }
 
@@ -315,12 +326,13 @@ TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)
     if (! bundle.isDirectory())
         GTEST_SKIP() << "no LV2 bundle in this build";
 
-    juce::StringArray uris;
-    auto format = makeLv2HostForTheBuild (uris);
-    ASSERT_TRUE (uris.contains (lv2Uri)) << uris.joinIntoString (", ");
+    const auto host = makeLv2HostForTheBuild();
+    if (host.standIn != juce::File())
+        GTEST_SKIP() << "the LV2 host would run the copy at " << host.standIn.getFullPathName();
+    ASSERT_TRUE (host.uris.contains (lv2Uri)) << host.uris.joinIntoString (", ");
 
     juce::PluginDescription description;
-    auto instance = createInstance (*format, lv2Uri, description);
+    auto instance = createInstance (*host.format, lv2Uri, description);
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (lv2Binary (bundle).existsAsFile());
     EXPECT_TRUE (isLoaded (lv2Binary (bundle))) << "an installed copy is in the build's place";
@@ -358,27 +370,23 @@ TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
     const auto olderBinary = olderCopy.getChildFile (binary.getFileName());
     ASSERT_TRUE (olderBinary.replaceWithText ("not a library"));
 
-    // A host made in that home sees both and runs the older copy instead of the build.
+    // A host made in that home reads it. Which of the two binaries such a host runs is up to
+    // the order of lilv's index, so only what it sees is certain.
     {
         juce::LV2PluginFormat naive;
         const auto uris = naive.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
-        ASSERT_TRUE (uris.contains (otherUri)) << uris.joinIntoString (", ");
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        naive.findAllTypesForFile (found, lv2Uri);
-        ASSERT_EQ (found.size(), 1);
-        juce::String error;
-        EXPECT_EQ (naive.createInstanceFromDescription (*found[0], 44100.0, 512, error), nullptr);
-        EXPECT_FALSE (error.isEmpty());
+        EXPECT_TRUE (uris.contains (otherUri)) << uris.joinIntoString (", ");
+        EXPECT_EQ (Lv2Location::otherCopy (naive, bundle, lv2Uri), olderCopy);
     }
 
-    juce::StringArray uris;
-    auto format = makeLv2HostForTheBuild (uris);
-    EXPECT_FALSE (uris.contains (otherUri)) << uris.joinIntoString (", ");
-    ASSERT_TRUE (uris.contains (lv2Uri)) << uris.joinIntoString (", ");
+    const auto host = makeLv2HostForTheBuild();
+    if (host.standIn != juce::File())
+        GTEST_SKIP() << "the LV2 host would run the copy at " << host.standIn.getFullPathName();
+    EXPECT_FALSE (host.uris.contains (otherUri)) << host.uris.joinIntoString (", ");
+    ASSERT_TRUE (host.uris.contains (lv2Uri)) << host.uris.joinIntoString (", ");
 
     juce::PluginDescription description;
-    auto instance = createInstance (*format, lv2Uri, description);
+    auto instance = createInstance (*host.format, lv2Uri, description);
     ASSERT_NE (instance, nullptr);
     EXPECT_TRUE (isLoaded (binary));
     EXPECT_FALSE (isLoaded (olderBinary));

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "Lv2Location.h"
 #include "Vst3Location.h"
 
 namespace
@@ -15,25 +16,6 @@ namespace
     }
 
     constexpr auto usage = "usage: marlune-host [--plugin PATH.vst3 | --lv2 PATH.lv2]";
-
-    // A bundle in one of the LV2 host's default folders, other than the given one, that declares our
-    // plug-in: the host always scans those folders and would load that copy instead.
-    juce::File otherLv2Copy (juce::LV2PluginFormat& format, const juce::File& bundle)
-    {
-        const auto declaration = juce::String ("<") + MARLUNE_LV2_URI + ">";
-        const auto defaults = format.getDefaultLocationsToSearch();
-
-        for (int i = 0; i < defaults.getNumPaths(); ++i)
-            for (const auto& entry : juce::RangedDirectoryIterator (defaults[i], false, "*", juce::File::findDirectories))
-            {
-                const auto candidate = entry.getFile();
-                if (candidate.getLinkedTarget() != bundle.getLinkedTarget()
-                    && candidate.getChildFile ("manifest.ttl").loadFileAsString().contains (declaration))
-                    return candidate;
-            }
-
-        return {};
-    }
 
     int show (const juce::File& plugin, juce::AudioPluginFormat& format, const juce::PluginDescription& d)
     {
@@ -91,7 +73,7 @@ namespace
             return fail ("no LV2 bundle at " + bundle.getFullPathName());
 
         juce::LV2PluginFormat format;
-        if (const auto other = otherLv2Copy (format, bundle); other != juce::File())
+        if (const auto other = Lv2Location::otherCopy (format, bundle, MARLUNE_LV2_URI); other != juce::File())
             return fail ("the LV2 host would load the copy at " + other.getFullPathName() + " instead of " + bundle.getFullPathName());
 
         // Found already when the bundle sits in a default folder.
