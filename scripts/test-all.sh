@@ -46,7 +46,11 @@ for flavour in "${flavours[@]}"; do
         echo "=== $flavour done after $((SECONDS - start)) s ==="
         continue
     fi
-    "$root/scripts/build.sh" "$flavour"
+    if [[ "$flavour" == release ]]; then
+        "$root/scripts/build.sh" release
+    else
+        "$root/scripts/build.sh" "$flavour" marlune_test_suite
+    fi
     echo "built in $((SECONDS - start)) s"
     run_ctest "$flavour"
     if [[ "$flavour" == address ]]; then
