@@ -9,6 +9,8 @@ dist="$root/dist"
 work="$root/build/package-check"
 version="$(sed -n 's/^project (QyxMarlune VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 class_id=ABCDEF019182FAEB436C76724D726C6E
+# shellcheck source=scripts/virtual-display.sh
+source "$root/scripts/virtual-display.sh"
 
 "$root/scripts/package.sh"
 "$root/scripts/build.sh" release marlune-host marlune-render marlune-wav-compare
@@ -148,12 +150,8 @@ fi
 echo "=== Windows installer in a fresh Wine prefix ==="
 setup="$dist/QyxMarlune-$version-windows-x64-setup.exe"
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-# One virtual display for all Wine programs of this check, so the prefix's processes keep theirs.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5> "$work/display" 2> /dev/null &
-xvfb=$!
-trap 'wineserver -k 2> /dev/null || true; kill "$xvfb" 2> /dev/null || true' EXIT
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_display "$work"
+trap 'wineserver -k 2> /dev/null || true; kill "$display_pid" 2> /dev/null || true' EXIT
 
 drive="$WINEPREFIX/drive_c"
 bundle="$drive/Program Files/Common Files/VST3/Qyx Marlune.vst3"

@@ -9,6 +9,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 win="$root/build/windows"
 # shellcheck source=scripts/render-check.sh
 source "$root/scripts/render-check.sh"
+# shellcheck source=scripts/virtual-display.sh
+source "$root/scripts/virtual-display.sh"
 
 "$root/scripts/build-windows.sh"
 "$root/scripts/build.sh" release
@@ -16,17 +18,24 @@ source "$root/scripts/render-check.sh"
 # A Wine configuration of the build's own; no Mono or Gecko prompts, no debug chatter.
 export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 # JUCE's message loop needs a window system, also in a console program.
-on_display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+start_display "$win"
+trap 'wineserver -k 2> /dev/null || true; kill "$display_pid" 2> /dev/null || true' EXIT
+# Starting Wine is most of a short test's time: one server stays up for every program of the
+# check. Its background processes start here, away from the pipes that ctest reads a test's
+# output through, which they would otherwise hold open.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine wineboot > /dev/null 2>&1
 
 echo "=== Windows host and update-check tests under Wine ==="
-(cd "$win" && on_display ctest --output-on-failure --timeout 600)
+(cd "$win" && ctest --output-on-failure --timeout 600)
 
 echo "=== Demo clip: Windows renders against Linux renders ==="
 out="$win/render-check"
 windows_plugin="$(winepath -w "$win/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3")"
 render_windows() {
     # shellcheck disable=SC2086 # the setting is a list of options
-    on_display wine "$win/tools/marlune-render.exe" --plugin "$windows_plugin" $1 \
+    wine "$win/tools/marlune-render.exe" --plugin "$windows_plugin" $1 \
         "$(winepath -w "$2")" "$(winepath -w "$3")" > /dev/null
 }
 compare_renders "$out" windows render_windows
@@ -35,7 +44,7 @@ echo "=== Plug-in window: Windows snapshots against Linux snapshots ==="
 # The pictures (our own Windows libpng, libjpeg and zlib decode them) must match to the pixel;
 # text differs only by the platforms' glyph hinting at small sizes, about 1 % RMSE.
 "$root/build/release/tools/marlune-snapshot" "$out/snapshots-linux" > /dev/null
-on_display wine "$win/tools/marlune-snapshot.exe" "$(winepath -w "$out/snapshots-windows")" > /dev/null
+wine "$win/tools/marlune-snapshot.exe" "$(winepath -w "$out/snapshots-windows")" > /dev/null
 for png in "$out"/snapshots-linux/*.png; do
     name="$(basename "$png")"
     rmse="$({ compare -metric RMSE "$png" "$out/snapshots-windows/$name" null: 2>&1 > /dev/null || true; } | sed -n 's/.*(\(.*\)).*/\1/p')"
