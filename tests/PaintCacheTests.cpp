@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 // The painting as written is what the user must see; the caches only save work.
@@ -33,12 +34,22 @@ std::optional<juce::String> difference (const juce::Image& a, const juce::Image&
     const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData pixelsB (b, juce::Image::BitmapData::readOnly);
 
+    // Rows with the same bytes in the same format hold the same pixels; only the others
+    // are compared pixel by pixel (which is slow under the sanitizers at these sizes).
+    const auto rowBytes = (size_t) (area.getWidth() * pixelsA.pixelStride);
+    const auto sameFormat = a.getFormat() == b.getFormat();
+
     for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        if (sameFormat && std::memcmp (pixelsA.getPixelPointer (area.getX(), y), pixelsB.getPixelPointer (area.getX(), y), rowBytes) == 0)
+            continue;
+
         for (int x = area.getX(); x < area.getRight(); ++x)
             if (const auto ca = pixelsA.getPixelColour (x, y), cb = pixelsB.getPixelColour (x, y); ca != cb)
                 if (count++ == 0)
                     first = "(" + juce::String (x) + ", " + juce::String (y) + "): " + ca.toDisplayString (true)
                             + " vs " + cb.toDisplayString (true);
+    }
 
     if (count == 0)
         return {};
