@@ -6,6 +6,7 @@ set_property (CACHE MARLUNE_SANITIZER PROPERTY STRINGS "" address thread)
 
 if (MARLUNE_SANITIZER STREQUAL "address")
     set (MARLUNE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    set (MARLUNE_SANITIZER_COMPILE_FLAGS "-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/scripts/sanitizers/ubsan-ignore.txt")
 elseif (MARLUNE_SANITIZER STREQUAL "thread")
     set (MARLUNE_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif (NOT MARLUNE_SANITIZER STREQUAL "")
@@ -13,7 +14,7 @@ elseif (NOT MARLUNE_SANITIZER STREQUAL "")
 endif()
 
 if (MARLUNE_SANITIZER_FLAGS)
-    add_compile_options (${MARLUNE_SANITIZER_FLAGS})
+    add_compile_options (${MARLUNE_SANITIZER_FLAGS} ${MARLUNE_SANITIZER_COMPILE_FLAGS})
     add_link_options (${MARLUNE_SANITIZER_FLAGS})
 
     # Reports need file, line and function names only: line tables give those at a fraction of
