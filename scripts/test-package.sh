@@ -9,8 +9,8 @@ dist="$root/dist"
 work="$root/build/package-check"
 version="$(sed -n 's/^project (QyxMarlune VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 class_id=ABCDEF019182FAEB436C76724D726C6E
-# shellcheck source=scripts/virtual-display.sh
-source "$root/scripts/virtual-display.sh"
+# shellcheck source=scripts/wine-session.sh
+source "$root/scripts/wine-session.sh"
 
 "$root/scripts/package.sh"
 "$root/scripts/build.sh" release marlune-host marlune-render marlune-wav-compare
@@ -149,9 +149,7 @@ fi
 
 echo "=== Windows installer in a fresh Wine prefix ==="
 setup="$dist/QyxMarlune-$version-windows-x64-setup.exe"
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-start_display "$work"
-trap 'wineserver -k 2> /dev/null || true; kill "$display_pid" 2> /dev/null || true' EXIT
+start_wine_session "$work"
 
 drive="$WINEPREFIX/drive_c"
 bundle="$drive/Program Files/Common Files/VST3/Qyx Marlune.vst3"

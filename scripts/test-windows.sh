@@ -9,17 +9,15 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 win="$root/build/windows"
 # shellcheck source=scripts/render-check.sh
 source "$root/scripts/render-check.sh"
-# shellcheck source=scripts/virtual-display.sh
-source "$root/scripts/virtual-display.sh"
+# shellcheck source=scripts/wine-session.sh
+source "$root/scripts/wine-session.sh"
 
 "$root/scripts/build-windows.sh"
 "$root/scripts/build.sh" release
 
-# A Wine configuration of the build's own; no Mono or Gecko prompts, no debug chatter.
-export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-# JUCE's message loop needs a window system, also in a console program.
-start_display "$win"
-trap 'wineserver -k 2> /dev/null || true; kill "$display_pid" 2> /dev/null || true' EXIT
+# A Wine configuration of the build's own; JUCE's message loop needs a window system, also in
+# a console program.
+start_wine_session "$win"
 # Starting Wine is most of a short test's time: one server stays up for every program of the
 # check. Its background processes start here, away from the pipes that ctest reads a test's
 # output through, which they would otherwise hold open.
