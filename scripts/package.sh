@@ -40,9 +40,10 @@ strip_binary() {
 }
 
 # --- The bundles' snapshots and the Windows folder icon ----------------------------------------
-# Drawn once by the Linux build: the Windows check shows both builds paint the pictures
-# identically, and drawing under Wine would make packaging need a Wine set-up.
-"$root/build/release/tools/marlune-snapshot" --vst3 "$stage/snapshots" > /dev/null
+# The Linux build draws them into its bundle; the Windows bundle takes the same pictures: the
+# Windows check shows both builds paint them identically, and drawing under Wine would make
+# packaging need a Wine set-up.
+snapshots="$linux/VST3/Qyx Marlune.vst3/Contents/Resources/Snapshots"
 
 convert -size 256x256 xc:none -fill '#1c1c1e' -draw 'roundrectangle 0,0 255,255 44,44' \
     \( "$root/assets/calvenro_logo.png" -strip -resize 224x224 \) -gravity center -composite \
@@ -55,7 +56,7 @@ convert -size 164x314 xc:'#1c1c1e' \( "$root/assets/calvenro_logo.png" -strip -r
 stage_vst3() { # FROM TO
     cp -R "$1" "$2"
     mkdir -p "$2/Contents/Resources/Snapshots"
-    cp "$stage"/snapshots/*.png "$2/Contents/Resources/Snapshots/"
+    cp "$snapshots"/*.png "$2/Contents/Resources/Snapshots/"
 }
 
 stage_vst3 "$linux/VST3/Qyx Marlune.vst3" "$stage/linux/Qyx Marlune.vst3"

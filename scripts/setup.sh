@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool valgrind fonts-dejavu-core
     imagemagick icc-profiles-free
+    lv2-dev sordi lilv-utils
     npm
 )
 windows_packages=(

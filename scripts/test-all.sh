@@ -3,7 +3,8 @@
 # Windows cross-build checked under Wine, the release packages installed and removed again,
 # an AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run, a
 # ThreadSanitizer build, and a build against JUCE 8 whose renders must equal the release
-# build's (skipped when the JUCE 8 archive is absent).
+# build's (skipped when the JUCE 8 archive is absent). Each flavour ends with the industry's
+# conformance checks on the bundles it built (scripts/check-conformance.sh).
 # Usage: test-all.sh [release|windows|package|address|thread|juce8 ...]
 set -euo pipefail
 
@@ -49,12 +50,13 @@ for flavour in "${flavours[@]}"; do
     if [[ "$flavour" == release ]]; then
         "$root/scripts/build.sh" release
     else
-        "$root/scripts/build.sh" "$flavour" marlune_test_suite
+        "$root/scripts/build.sh" "$flavour" marlune_test_suite QyxMarlune_VST3
     fi
     echo "built in $((SECONDS - start)) s"
     run_ctest "$flavour"
     if [[ "$flavour" == address ]]; then
         fuzz_state
     fi
+    "$root/scripts/check-conformance.sh" "$flavour"
     echo "=== $flavour done after $((SECONDS - start)) s ==="
 done

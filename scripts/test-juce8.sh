@@ -26,3 +26,5 @@ render_juce8() {
 }
 # Same framework code paths for the sound: not one sample may differ.
 compare_renders "$dir/render-check" juce8 render_juce8 --tolerance 0
+
+"$root/scripts/check-conformance.sh" juce8

@@ -2,7 +2,8 @@
 # Cross-builds the Windows plug-in and checks it under Wine: the host-level tests (factory
 # identity and class IDs, parameters, state round trip, audio through the host) and the update
 # check's tests (WinINet), then the demo clip rendered by the Windows build against the Linux
-# build's render of the same clip, and the plug-in window's snapshots against Linux's.
+# build's render of the same clip, the plug-in window's snapshots against Linux's, and the
+# industry's validators on the Windows bundle.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -50,3 +51,10 @@ for png in "$out"/snapshots-linux/*.png; do
         printf "  %-36s RMSE %s\n", name, (rmse == "" ? "(no Windows snapshot)" : rmse)
         exit !(rmse != "" && rmse + 0 <= 0.03) }'
 done
+
+# The Windows bundle carries the Linux build's snapshots, as the packages do, then the industry's
+# validators check it under Wine in this session.
+snapshots="QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3/Contents/Resources/Snapshots"
+mkdir -p "$win/$snapshots"
+cp "$root/build/release/$snapshots"/*.png "$win/$snapshots/"
+"$root/scripts/check-conformance.sh" windows
