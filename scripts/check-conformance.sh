@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317 # the counting functions are called through check()
 # The industry's conformance checks on one build's bundles, as hosts, stores and reviewers run them:
 #   check-conformance.sh release   pluginval (strictness 10, GUI tests) and Steinberg's validator
 #                                  (plain and extensive) on the VST3; lv2_validate and lv2info on the LV2
@@ -9,8 +10,6 @@
 # MARLUNE_PLUGINVAL_WIN and MARLUNE_VST3_VALIDATOR_WIN, else from ../shared/tools beside the
 # repository; a missing one is named in one line and the other checks run.
 set -euo pipefail
-# The counting functions are called through check().
-# shellcheck disable=SC2317
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavour="${1:-}"
@@ -67,9 +66,9 @@ check() {
     printf '%-44s %s tests, %s failures, %s s\n' "$name:" "${figures% *}" "${figures#* }" "$((SECONDS - start))"
 }
 
-# pluginval prints a block per test run and "!!! Test N failed" for each failed expectation.
+# pluginval prints a block per test run, closed by "FAILED!!" when any of its expectations failed.
 count_pluginval() {
-    echo "$(grep -c '^Starting tests in: ' "$1" || true) $(grep -c '^!!! Test [0-9]* failed' "$1" || true)"
+    echo "$(grep -c '^Starting tests in: ' "$1" || true) $(grep -c '^FAILED!! ' "$1" || true)"
 }
 # Steinberg's validator closes with "Result: N tests passed, M tests failed".
 count_validator() {
@@ -142,8 +141,8 @@ lv2_checks() {
     found="$(grep -c '^error: ' "$log" || true)"
     if [[ "$found" -lt "$lv2_known_errors" ]]; then
         echo "NOTE: lv2_validate finds $found errors, fewer than the $lv2_known_errors known: lower lv2_known_errors"
-    else
-        echo "lv2_validate ($flavour): $found errors, at most the $lv2_known_errors known ones"
+    elif [[ "$found" -eq "$lv2_known_errors" ]]; then
+        echo "lv2_validate ($flavour): only the $lv2_known_errors known errors"
     fi
 
     # What an LV2 host reads of the plug-in: lilv's view of it, as Turtle and as lv2info prints it.
