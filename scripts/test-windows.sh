@@ -27,7 +27,10 @@ wineserver -p
 wine wineboot > /dev/null 2>&1
 
 echo "=== Windows host and update-check tests under Wine ==="
-(cd "$win" && ctest --output-on-failure --timeout 600)
+# Now and then a test program fails to start under Wine at all (failed after 0.00 s, no output);
+# a test that fails is run once more, and only a second failure counts.
+(cd "$win" && { ctest --output-on-failure --timeout 600 \
+    || { echo "Running the failed tests once more"; ctest --rerun-failed --output-on-failure --timeout 600; }; })
 
 echo "=== Demo clip: Windows renders against Linux renders ==="
 out="$win/render-check"
