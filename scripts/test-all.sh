@@ -3,8 +3,8 @@
 # Windows cross-build checked under Wine, the release packages installed and removed again,
 # an AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run, a
 # ThreadSanitizer build, and a build against JUCE 8 whose renders must equal the release
-# build's (skipped when the JUCE 8 archive is absent). Each flavour ends with the industry's
-# conformance checks on the bundles it built (scripts/check-conformance.sh).
+# build's (skipped when the JUCE 8 archive is absent). Each flavour but the thread-sanitizer one
+# ends with the industry's conformance checks on the bundles it built (scripts/check-conformance.sh).
 # Usage: test-all.sh [release|windows|package|address|thread|juce8 ...]
 set -euo pipefail
 
@@ -57,6 +57,10 @@ for flavour in "${flavours[@]}"; do
     if [[ "$flavour" == address ]]; then
         fuzz_state
     fi
-    "$root/scripts/check-conformance.sh" "$flavour"
+    # ThreadSanitizer has no preloadable runtime for an uninstrumented host: the validators
+    # check the address build's bundle under the sanitizers.
+    if [[ "$flavour" != thread ]]; then
+        "$root/scripts/check-conformance.sh" "$flavour"
+    fi
     echo "=== $flavour done after $((SECONDS - start)) s ==="
 done
