@@ -53,13 +53,7 @@ convert "$stage/icon-256.png" -define icon:auto-resize=256,64,48,32,16 "$stage/P
 convert -size 164x314 xc:'#1c1c1e' \( "$root/assets/calvenro_logo.png" -strip -resize 136x \) -gravity center -composite \
     -alpha off -type truecolor "BMP3:$stage/installer-side.bmp"
 
-stage_vst3() { # FROM TO
-    cp -R "$1" "$2"
-    mkdir -p "$2/Contents/Resources/Snapshots"
-    cp "$snapshots"/*.png "$2/Contents/Resources/Snapshots/"
-}
-
-stage_vst3 "$linux/VST3/Qyx Marlune.vst3" "$stage/linux/Qyx Marlune.vst3"
+cp -R "$linux/VST3/Qyx Marlune.vst3" "$stage/linux/"
 cp -R "$linux/LV2/Qyx Marlune.lv2" "$stage/linux/"
 cp "$linux/Standalone/Qyx Marlune" "$stage/linux/qyx-marlune"
 cp "$root/build/release/tools/marlune-render" "$stage/linux/marlune-render"
@@ -70,7 +64,9 @@ for binary in "$stage/linux/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.s
 done
 chmod 0755 "$stage/linux/qyx-marlune" "$stage/linux/marlune-render"
 
-stage_vst3 "$windows/VST3/Qyx Marlune.vst3" "$stage/windows/Qyx Marlune.vst3"
+cp -R "$windows/VST3/Qyx Marlune.vst3" "$stage/windows/"
+mkdir -p "$stage/windows/Qyx Marlune.vst3/Contents/Resources"
+cp -R "$snapshots" "$stage/windows/Qyx Marlune.vst3/Contents/Resources/"
 cp "$stage/PlugIn.ico" "$stage/windows/Qyx Marlune.vst3/"
 printf '[.ShellClassInfo]\r\nIconResource=PlugIn.ico,0\r\n' > "$stage/windows/Qyx Marlune.vst3/desktop.ini"
 normalise "$stage/windows"
