@@ -16,7 +16,7 @@ flavour="${1:-}"
 shared_tools="$root/../shared/tools"
 lv2_uri="http://calvenro.com/plugins/qyx-marlune"
 # Errors lv2_validate still finds in the framework's Turtle (the bypass parameter's two port
-# properties; the README's Conformance section says why they stay): more fails the check.
+# properties; docs/conformance.md says why they stay): more fails the check.
 lv2_known_errors=2
 
 case "$flavour" in
