@@ -18,15 +18,13 @@ const juce::Colour noteColour { 0xff55555c };
 
 const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
 const juce::String ellipsis { juce::CharPointer_UTF8 ("\xe2\x80\xa6") };
-const juce::String root { juce::CharPointer_UTF8 ("\xe2\x88\x9a") };
-const juce::String squared { juce::CharPointer_UTF8 ("\xc2\xb2") };
 const juce::String times { juce::CharPointer_UTF8 ("\xc3\x97") };
 
 class Diagram
 {
 public:
     Diagram()
-        : image (juce::Image::RGB, 2280, 1060, true)
+        : image (juce::Image::RGB, 2320, 960, true)
         , g (image)
     {
         regular = juce::Typeface::createSystemTypefaceFor (RenderFonts::SourceSans3Regular_ttf, (size_t) RenderFonts::SourceSans3Regular_ttfSize);
@@ -44,15 +42,15 @@ public:
         g.drawRoundedRectangle (area, 14.0f, 3.0f);
 
         const auto lines = juce::StringArray::fromLines (detail);
-        const auto textHeight = 44.0f + 36.0f * (float) lines.size();
+        const auto textHeight = 50.0f + 40.0f * (float) lines.size();
         auto text = area.withSizeKeepingCentre (width - 20.0f, textHeight);
         g.setColour (ink);
-        g.setFont (font (40.0f, true));
-        g.drawText (title, text.removeFromTop (44.0f), juce::Justification::centred);
+        g.setFont (font (44.0f, true));
+        g.drawText (title, text.removeFromTop (50.0f), juce::Justification::centred);
         g.setColour (noteColour);
-        g.setFont (font (32.0f));
+        g.setFont (font (36.0f));
         for (const auto& line : lines)
-            g.drawText (line, text.removeFromTop (36.0f), juce::Justification::centred);
+            g.drawText (line, text.removeFromTop (40.0f), juce::Justification::centred);
     }
 
     /** A small red tag on a block's corner: this gain is what Bypass moves. */
@@ -137,69 +135,60 @@ void drawSignalPath (Diagram& d)
     const auto at = [] (float x, float y)
     { return juce::Point<float> (x, y); };
 
-    d.text ("In L", { 20.0f, rowL - 30.0f, 110.0f, 60.0f }, juce::Justification::centredLeft, 44.0f, true);
-    d.text ("In R", { 20.0f, rowR - 30.0f, 110.0f, 60.0f }, juce::Justification::centredLeft, 44.0f, true);
+    d.text ("In L", { 20.0f, rowL - 30.0f, 110.0f, 60.0f }, juce::Justification::centredLeft, 48.0f, true);
+    d.text ("In R", { 20.0f, rowR - 30.0f, 110.0f, 60.0f }, juce::Justification::centredLeft, 48.0f, true);
 
     // The direct signal, scaled, straight to the sums.
-    d.arrow ({ at (120, rowL), at (780, rowL) });
-    d.arrow ({ at (120, rowR), at (780, rowR) });
-    d.dot (at (190, rowL));
-    d.dot (at (190, rowR));
-    d.box (at (960, rowL), 360, 130, times + " direct gain", "Intensidad 1" + ellipsis + "10: 0 " + ellipsis + " " + minus + "9 dB");
-    d.box (at (960, rowR), 360, 130, times + " direct gain", "Intensidad 1" + ellipsis + "10: 0 " + ellipsis + " " + minus + "9 dB");
-    d.bypassTag (at (1120, rowL - 65));
-    d.bypassTag (at (1120, rowR + 65));
-    d.arrow ({ at (1140, rowL), at (1710, rowL) });
-    d.arrow ({ at (1140, rowR), at (1710, rowR) });
+    for (const auto row : { rowL, rowR })
+    {
+        d.arrow ({ at (120, row), at (830, row) });
+        d.dot (at (190, row));
+        d.box (at (980, row), 300, 150, times + " direct", "Intensidad\n0 " + ellipsis + " " + minus + "9 dB");
+        d.bypassTag (at (1080, row < 500 ? row - 85 : row + 85));
+        d.arrow ({ at (1130, row), at (1800, row) });
+    }
 
     // Two short delays of different length, one per side.
-    d.arrow ({ at (190, rowL), at (190, midRow), at (250, midRow) });
-    d.arrow ({ at (190, rowR), at (190, sideRow), at (250, sideRow) });
-    d.box (at (360, midRow), 220, 120, "Delay", "12 ms", true);
-    d.box (at (360, sideRow), 220, 120, "Delay", "23 ms", true);
-    d.arrow ({ at (470, midRow), at (540, midRow) });
-    d.arrow ({ at (470, sideRow), at (540, sideRow) });
+    d.arrow ({ at (190, rowL), at (190, midRow), at (240, midRow) });
+    d.arrow ({ at (190, rowR), at (190, sideRow), at (240, sideRow) });
+    d.box (at (340, midRow), 200, 150, "Delay", "12 ms", true);
+    d.box (at (340, sideRow), 200, 150, "Delay", "23 ms", true);
+    d.arrow ({ at (440, midRow), at (490, midRow) });
+    d.arrow ({ at (440, sideRow), at (490, sideRow) });
 
-    // Recombined as mid and side, the side scaled by Apertura.
-    d.box (at (660, 500), 240, 360, "Mid / side", "mid = (L + R) / 2\n\nside = (L " + minus + " R) / 2", true);
-    d.arrow ({ at (780, midRow), at (1140, midRow) });
-    d.arrow ({ at (780, sideRow), at (810, sideRow) });
-    d.box (at (960, sideRow), 300, 130, times + " side share", "Apertura: 5 " + ellipsis + " 100 %", true);
-    d.arrow ({ at (1110, sideRow), at (1140, sideRow) });
-    d.box (at (1260, 500), 240, 360, "Back to L / R", "L = mid + side\n\nR = mid " + minus + " side", true);
+    // Recombined as mid and side, the side scaled by Apertura, and back to left and right.
+    d.box (at (640, 500), 300, 360, "Mid / side", "mid = (L + R) / 2\n\n\nside = (L " + minus + " R) / 2", true);
+    d.arrow ({ at (790, midRow), at (1170, midRow) });
+    d.arrow ({ at (790, sideRow), at (840, sideRow) });
+    d.box (at (980, sideRow), 280, 150, times + " side share", "Apertura\n5 " + ellipsis + " 100 %", true);
+    d.arrow ({ at (1120, sideRow), at (1170, sideRow) });
+    d.box (at (1320, 500), 300, 360, "Back to L / R", "L = mid + side\n\n\nR = mid " + minus + " side", true);
 
     // The widened pair, scaled by Intensidad, joins the direct signal.
-    d.arrow ({ at (1380, midRow), at (1420, midRow) });
-    d.arrow ({ at (1380, sideRow), at (1420, sideRow) });
-    d.box (at (1560, midRow), 280, 130, times + " wet gain", "Intensidad: " + minus + "30 " + ellipsis + " " + minus + "1 dB", true);
-    d.box (at (1560, sideRow), 280, 130, times + " wet gain", "Intensidad: " + minus + "30 " + ellipsis + " " + minus + "1 dB", true);
-    d.bypassTag (at (1700, midRow - 65));
-    d.bypassTag (at (1700, sideRow + 65));
-    d.arrow ({ at (1700, midRow), at (1740, midRow), at (1740, rowL + 30) });
-    d.arrow ({ at (1700, sideRow), at (1740, sideRow), at (1740, rowR - 30) });
-    d.sum (at (1740, rowL));
-    d.sum (at (1740, rowR));
+    for (const auto row : { midRow, sideRow })
+    {
+        d.arrow ({ at (1470, row), at (1510, row) });
+        d.box (at (1640, row), 260, 150, times + " wet", "Intensidad\n" + minus + "30 " + ellipsis + " " + minus + "1 dB", true);
+        d.bypassTag (at (1720, row < 500 ? row - 85 : row + 85));
+        const auto sumRow = row < 500 ? rowL : rowR;
+        d.arrow ({ at (1770, row), at (1830, row), at (1830, sumRow + (row < 500 ? 30.0f : -30.0f)) });
+    }
 
     // The sum is scaled back so that the level stays about the same at every setting.
-    d.arrow ({ at (1770, rowL), at (1830, rowL) });
-    d.arrow ({ at (1770, rowR), at (1830, rowR) });
-    const auto normalise = times + " 1 / " + root + "(direct" + squared + " + wet" + squared + ")";
-    d.box (at (1960, rowL), 260, 130, "Normalise", normalise);
-    d.box (at (1960, rowR), 260, 130, "Normalise", normalise);
-    d.arrow ({ at (2090, rowL), at (2270, rowL) });
-    d.arrow ({ at (2090, rowR), at (2270, rowR) });
-    d.text ("Out L", { 2100.0f, rowL - 80.0f, 170.0f, 50.0f }, juce::Justification::centredRight, 44.0f, true);
-    d.text ("Out R", { 2100.0f, rowR + 30.0f, 170.0f, 50.0f }, juce::Justification::centredRight, 44.0f, true);
+    for (const auto row : { rowL, rowR })
+    {
+        d.sum (at (1830, row));
+        d.arrow ({ at (1860, row), at (1900, row) });
+        d.box (at (2030, row), 260, 150, "Normalise", "keeps the level");
+        d.arrow ({ at (2160, row), at (2310, row) });
+    }
+    d.text ("Out L", { 2130.0f, rowL - 80.0f, 160.0f, 50.0f }, juce::Justification::centredRight, 48.0f, true);
+    d.text ("Out R", { 2130.0f, rowR + 30.0f, 160.0f, 50.0f }, juce::Justification::centredRight, 48.0f, true);
 
     // The lamp watches the output.
-    d.arrow ({ at (2140, rowL), at (2140, 440) });
-    d.arrow ({ at (2140, rowR), at (2140, 560) });
-    d.box (at (2000, 500), 260, 110, "Lamp", "L-R correlation");
-
-    const auto bypassNote = "Bypass moves the gains tagged in red: wet to nothing and direct to full, over 20 ms, so the sound crossfades to the untouched signal.";
-    const auto rampNote = "Turning a knob glides the gains to their new values (20 ms; the side share 50 ms). A mono track passes through untouched.";
-    d.text (bypassNote, { 20.0f, 950.0f, 2160.0f, 44.0f }, juce::Justification::centredLeft, 32.0f, false, bypassColour);
-    d.text (rampNote, { 20.0f, 1000.0f, 2160.0f, 44.0f }, juce::Justification::centredLeft, 32.0f, false, noteColour);
+    d.arrow ({ at (2240, rowL), at (2240, 470), at (2185, 470) });
+    d.arrow ({ at (2240, rowR), at (2240, 530), at (2185, 530) });
+    d.box (at (2030, 500), 300, 150, "Lamp", "L-R correlation");
 }
 } // namespace
 
