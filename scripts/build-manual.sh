@@ -22,9 +22,13 @@ rm -rf "$work"
 mkdir -p "$work/pictures" "$work/fonts"
 
 # --- Pictures --------------------------------------------------------------------------------
-"$tools/marlune-snapshot" "$work/snapshots" > /dev/null
-"$tools/marlune-gallery" "$work/gallery" > /dev/null
-"$tools/marlune-render" --demo "$work/demo" --plugin "$bundle" > /dev/null
+# On a virtual display of their own: without one the framework opens display :0, whatever
+# happens to be there.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -euo pipefail -c '
+    "$1/marlune-snapshot" "$2/snapshots"
+    "$1/marlune-gallery" "$2/gallery"
+    "$1/marlune-render" --demo "$2/demo" --plugin "$3"
+    "$1/marlune-signal-path" "$2/pictures/signal-path.png"' draw "$tools" "$work" "$bundle" > /dev/null
 cp "$work/snapshots/editor-front-labelled.png" "$work/pictures/front-labelled.png"
 for view in rear rear-update front-update stereo-warning; do
     cp "$work/snapshots/editor-$view-1320x660.png" "$work/pictures/$view.png"
@@ -33,7 +37,6 @@ for colour in dark red orange yellow yellow-green green; do
     cp "$work/gallery/lamp-$colour.png" "$work/pictures/lamp-$colour.png"
 done
 cp "$work/demo/demo-picture.png" "$work/pictures/widening.png"
-"$tools/marlune-signal-path" "$work/pictures/signal-path.png" > /dev/null
 
 # --- Facts read from the sources ---------------------------------------------------------------
 # Each must be found as written; when the code changes shape, the manual's text needs a look.
