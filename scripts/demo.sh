@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is needed, builds, installs the plug-ins for this
 # user, shows what a DAW sees when it loads the installed VST3 and renders a demo
-# clip through it, and writes PNG snapshots of the plug-in's window next to the
+# clip through it (with a picture of the input's and the output's stereo image beside
+# its report), and writes PNG snapshots of the plug-in's window next to the
 # rendered audio. Output goes to out/demo (or the folder given as argument).
 set -euo pipefail
 

@@ -5,6 +5,7 @@
 #   qyx-marlune_VERSION_amd64.deb             Debian package (VST3, LV2, application, renderer)
 #   QyxMarlune-VERSION-linux-x64.tar.gz       the same programs to copy by hand
 #   SHA256SUMS
+# Each carries the user manual (scripts/build-manual.sh): the PDF, and on Linux the HTML page too.
 # Usage: package.sh  (as root the first time, to install the packaging tools)
 set -euo pipefail
 
@@ -29,6 +30,8 @@ linux="$root/build/release/QyxMarlune_artefacts/Release"
 windows="$root/build/windows/QyxMarlune_artefacts/Release"
 rm -rf "$stage" "$dist"
 mkdir -p "$stage/linux" "$stage/windows" "$dist"
+"$root/scripts/build-manual.sh" "$stage/manual"
+manual="$stage/manual/qyx-marlune-manual"
 
 # Files and folders as a package installs them, whatever the umask.
 normalise() {
@@ -83,7 +86,7 @@ normalise "$stage/windows"
 # --- Debian package ---------------------------------------------------------------------------
 deb="$stage/deb"
 doc="$deb/usr/share/doc/qyx-marlune"
-mkdir -p "$deb/DEBIAN" "$deb/usr/bin" "$deb/usr/lib/vst3" "$deb/usr/lib/lv2" "$doc" \
+mkdir -p "$deb/DEBIAN" "$deb/usr/bin" "$deb/usr/lib/vst3" "$deb/usr/lib/lv2" "$doc" "$deb/usr/share/doc-base" \
     "$deb/usr/share/man/man1" "$deb/usr/share/applications" "$deb/usr/share/icons/hicolor/256x256/apps"
 cp -R "$stage/linux/Qyx Marlune.vst3" "$deb/usr/lib/vst3/"
 cp -R "$stage/linux/Qyx Marlune.lv2" "$deb/usr/lib/lv2/"
@@ -94,6 +97,8 @@ for page in marlune-render.1 qyx-marlune.1; do
     gzip -9n < "$here/$page" > "$deb/usr/share/man/man1/$page.gz"
 done
 sed "s/@MAINTAINER@/$maintainer/" "$here/changelog" | gzip -9n > "$doc/changelog.gz"
+cp "$manual.html" "$manual.pdf" "$doc/"
+cp "$here/qyx-marlune-manual.doc-base" "$deb/usr/share/doc-base/qyx-marlune-manual"
 {
     sed -e "s/@MAINTAINER@/$maintainer/" -e "s/@JUCE_VERSION@/$(dpkg-query -W -f='${Version}' juce-modules-source)/" "$here/copyright"
     # The OFL's own text, from its heading on, as a copyright file's indented paragraph.
@@ -139,11 +144,11 @@ dpkg-deb --root-owner-group -Zxz --build "$deb" "$dist/qyx-marlune_${version}_am
 name="QyxMarlune-$version-linux-x64"
 mkdir -p "$stage/tar/$name"
 cp -R "$stage/linux/." "$stage/tar/$name/"
-cp "$stage/LICENSE.txt" "$stage/tar/$name/"
+cp "$stage/LICENSE.txt" "$manual.html" "$manual.pdf" "$stage/tar/$name/"
 depends_list="$(sed -e 's/, /\n/g' <<< "$depends" | sed 's/^/    /')" version="$version" \
     awk '{ gsub(/@VERSION@/, ENVIRON["version"]) } $0 == "@DEPENDS@" { print ENVIRON["depends_list"]; next } { print }' \
     "$here/INSTALL-linux.txt" > "$stage/tar/$name/INSTALL.txt"
-chmod 0644 "$stage/tar/$name/LICENSE.txt" "$stage/tar/$name/INSTALL.txt"
+chmod 0644 "$stage/tar/$name/LICENSE.txt" "$stage/tar/$name/INSTALL.txt" "$stage/tar/$name"/qyx-marlune-manual.*
 tar -C "$stage/tar" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" \
     | gzip -9n > "$dist/$name.tar.gz"
 
@@ -153,6 +158,7 @@ makensis -V2 -INPUTCHARSET UTF8 \
     -DVERSION="$version" \
     -DBUNDLE="$stage/windows/Qyx Marlune.vst3" \
     -DLICENSE="$stage/LICENSE-windows.txt" \
+    -DMANUAL="$manual.pdf" \
     -DICON="$stage/PlugIn.ico" \
     -DSIDE_BITMAP="$stage/installer-side.bmp" \
     -DOUTFILE="$dist/QyxMarlune-$version-windows-x64-setup.exe" \

@@ -13,6 +13,7 @@ packages=(
     imagemagick icc-profiles-free
     lv2-dev sordi lilv-utils
     npm
+    pandoc weasyprint poppler-utils
 )
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test: a release build, the
-# Windows cross-build checked under Wine, the release packages installed and removed again,
+# Installs what is needed, then builds and runs every test: a release build (with the user
+# manual built and checked), the Windows cross-build checked under Wine, the release packages installed and removed again,
 # an AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run, a
 # ThreadSanitizer build, and a build against JUCE 8 whose renders must equal the release
 # build's (skipped when the JUCE 8 archive is absent). Each flavour but the thread-sanitizer one
@@ -61,6 +61,10 @@ for flavour in "${flavours[@]}"; do
     # check the address build's bundle under the sanitizers.
     if [[ "$flavour" != thread ]]; then
         "$root/scripts/check-conformance.sh" "$flavour"
+    fi
+    # The user manual is drawn by the release build's tools.
+    if [[ "$flavour" == release ]]; then
+        "$root/scripts/test-manual.sh"
     fi
     echo "=== $flavour done after $((SECONDS - start)) s ==="
 done

@@ -28,6 +28,15 @@ fail() {
 # Every file and folder under a folder, relative to it.
 listing() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
 
+# The user manual as built for the packages: a PDF, and an HTML page where given.
+check_manual() { # PDF [HTML]
+    local pages
+    pages="$(pdfinfo "$1" 2> /dev/null | sed -n 's/^Pages: *//p')"
+    [[ -n "$pages" ]] && cmp -s "$1" "$root/build/package/manual/qyx-marlune-manual.pdf" || fail "$1 is not the manual"
+    [[ $# -lt 2 ]] || cmp -s "$2" "$root/build/package/manual/qyx-marlune-manual.html" || fail "$2 is not the manual"
+    echo "  manual: $1 ($pages pages)${2:+ and its HTML page}"
+}
+
 # Both pictures that hosts show, at their sizes, and not blank.
 check_snapshots() {
     local folder="$1/Contents/Resources/Snapshots" file size
@@ -64,12 +73,14 @@ done
 echo "=== Linux tarball, installed as its INSTALL.txt says ==="
 tar -C "$work" -xzf "$dist/QyxMarlune-$version-linux-x64.tar.gz"
 unpacked="$work/QyxMarlune-$version-linux-x64"
-for entry in "Qyx Marlune.vst3" "Qyx Marlune.lv2" qyx-marlune marlune-render INSTALL.txt LICENSE.txt; do
+for entry in "Qyx Marlune.vst3" "Qyx Marlune.lv2" qyx-marlune marlune-render INSTALL.txt LICENSE.txt \
+             qyx-marlune-manual.html qyx-marlune-manual.pdf; do
     [[ -e "$unpacked/$entry" ]] || fail "the tarball lacks $entry"
 done
 [[ -x "$unpacked/qyx-marlune" && -x "$unpacked/marlune-render" ]] || fail "the tarball's programs are not executable"
 grep -q 'SIL OPEN FONT LICENSE' "$unpacked/LICENSE.txt" || fail "LICENSE.txt lacks the fonts' licence"
 check_snapshots "$unpacked/Qyx Marlune.vst3"
+check_manual "$unpacked/qyx-marlune-manual.pdf" "$unpacked/qyx-marlune-manual.html"
 home="$work/tarball-home"
 mkdir -p "$home/.vst3" "$home/.lv2"
 cp -R "$unpacked/Qyx Marlune.vst3" "$home/.vst3/"
@@ -121,10 +132,12 @@ else
     for path in "/usr/lib/vst3/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.so" \
                 "/usr/lib/lv2/Qyx Marlune.lv2/manifest.ttl" /usr/bin/qyx-marlune /usr/bin/marlune-render \
                 /usr/share/applications/qyx-marlune.desktop /usr/share/icons/hicolor/256x256/apps/qyx-marlune.png \
-                /usr/share/man/man1/marlune-render.1.gz /usr/share/doc/qyx-marlune/copyright; do
+                /usr/share/man/man1/marlune-render.1.gz /usr/share/doc/qyx-marlune/copyright \
+                /usr/share/doc-base/qyx-marlune-manual; do
         [[ -e "$path" ]] || fail "the package did not install $path"
     done
     check_snapshots "/usr/lib/vst3/Qyx Marlune.vst3"
+    check_manual /usr/share/doc/qyx-marlune/qyx-marlune-manual.pdf /usr/share/doc/qyx-marlune/qyx-marlune-manual.html
     expect_host_sees "$work/empty-home" --plugin "/usr/lib/vst3/Qyx Marlune.vst3"
     expect_host_sees "$work/empty-home" --lv2 "/usr/lib/lv2/Qyx Marlune.lv2"
 
@@ -155,6 +168,8 @@ drive="$WINEPREFIX/drive_c"
 bundle="$drive/Program Files/Common Files/VST3/Qyx Marlune.vst3"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Calvenro Qyx Marlune'
 uninstaller='C:\Program Files\Calvenro\Qyx Marlune\Uninstall Qyx Marlune.exe'
+manual_pdf="$drive/Program Files/Calvenro/Qyx Marlune/Qyx Marlune Manual.pdf"
+manual_link="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Qyx Marlune Manual.lnk"
 staged="$root/build/package/windows/Qyx Marlune.vst3"
 run_wine() { local status=0; wine "$@" || status=$?; wineserver -w; return $status; }
 
@@ -172,6 +187,11 @@ done
 size_kb=$(( $(registry_value EstimatedSize) ))
 (( size_kb > 0 && size_kb >= $(du -sk "$staged" | cut -f1) / 2 )) || fail "EstimatedSize $size_kb KB is not the bundle's size"
 echo "  installed into Common Files\\VST3, registered (EstimatedSize $size_kb KB)"
+check_manual "$manual_pdf"
+[[ -s "$manual_link" ]] || fail "no Start-menu entry for the manual at $manual_link"
+grep -qa 'Qyx Marlune Manual.pdf' "$manual_link" || strings -el "$manual_link" | grep -q 'Qyx Marlune Manual.pdf' \
+    || fail "the Start-menu entry does not open the manual"
+echo "  manual beside the uninstaller, with a Start-menu entry"
 
 # The Windows renderer finds the installed plug-in by itself and renders as Linux does.
 wine "$root/build/windows/tools/marlune-render.exe" --intensity 8 --apertura 10 \
@@ -195,6 +215,7 @@ echo '{}' > "$appdata/Calvenro/Qyx_version_cache.json"
 run_wine "$uninstaller" /S || fail "the silent uninstall failed"
 if wine reg query "$key" /reg:64 > /dev/null 2>&1; then fail "the uninstall entry is still there"; fi
 [[ -f "$appdata/Calvenro/Qyx_version_cache.json" ]] || fail "the uninstall removed the user's update cache"
+[[ ! -e "$manual_pdf" && ! -e "$manual_link" ]] || fail "the uninstall left the manual or its Start-menu entry"
 ours="$(cd "$drive" && find . \( -iname '*marlune*' -o -iname '*calvenro*' \) | LC_ALL=C sort)"
 [[ "$ours" == "./$(cd "$drive" && realpath --relative-to=. "$appdata/Calvenro")" ]] || fail "after uninstalling, left: $ours"
 [[ ! -e "$drive/Program Files/Common Files/VST3" ]] || fail "the uninstall left the VST3 folder it created"

@@ -4,6 +4,7 @@
 
 #include "ChildRun.h"
 #include "FloatWavFile.h"
+#include "StereoPicture.h"
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
 
@@ -158,6 +159,52 @@ namespace
                                                       " ", "");
         figures.removeEmptyStrings();
         return figures;
+    }
+
+    /** The plotted points of one goniometer as read back from the picture: the coloured pixels
+        in its square (everything else there is grey), and how far they spread from its centre.
+    */
+    struct ScopeReading
+    {
+        int points = 0;
+        double across = 0, up = 0; // standard deviations from the centre, in pixels
+        double diagonal = 0;       // mean of (x - centre) * (y - centre): > 0 along the L diagonal
+    };
+
+    ScopeReading readScope (const juce::Image& picture, int index)
+    {
+        const auto area = StereoPicture::scopeArea (index);
+        const auto cx = area.getCentreX(), cy = area.getCentreY();
+        ScopeReading reading;
+        double xx = 0, yy = 0, xy = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = picture.getPixelAt (x, y);
+                const auto saturation = juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+                if (saturation < 40)
+                    continue;
+                ++reading.points;
+                xx += (double) (x - cx) * (x - cx);
+                yy += (double) (y - cy) * (y - cy);
+                xy += (double) (x - cx) * (y - cy);
+            }
+        }
+
+        if (reading.points > 0)
+        {
+            reading.across = std::sqrt (xx / reading.points);
+            reading.up = std::sqrt (yy / reading.points);
+            reading.diagonal = xy / reading.points;
+        }
+        return reading;
+    }
+
+    std::ostream& operator<< (std::ostream& out, const ScopeReading& r)
+    {
+        return out << r.points << " points, spread across " << r.across << " px, up " << r.up << " px, diagonal " << r.diagonal;
     }
 
     int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -332,6 +379,11 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndTouchesNothing)
         { "three files", { in, out, path ("x.wav") }, "too many files given" },
         { "plug-in missing", { in, out, "--plugin", path ("none.vst3") }, "no plug-in at '" + path ("none.vst3") + "'", false },
         { "plug-in is not one", { in, out, "--plugin", path ("sub") }, "no VST3 plug-in found in", false },
+        { "picture without value", { in, out, "--picture" }, "--picture needs a value" },
+        { "picture is the output", { in, out, "--picture", out }, "would replace the input or the output" },
+        { "picture is the input", { in, out, "--picture", in }, "would replace the input or the output" },
+        { "picture is a folder", { in, out, "--picture", path ("sub") }, "cannot write the picture '" + path ("sub") + "': it is a folder" },
+        { "picture folder missing", { in, out, "--picture", path ("nowhere/p.png") }, "folder '" + path ("nowhere") + "' does not exist" },
     };
 
     const auto filesBefore = filesInFolder();
@@ -374,4 +426,90 @@ TEST_F (RenderTool, DemoWidensASyntheticClip)
     ASSERT_EQ (figures.size(), 2) << run.output;
     EXPECT_GT (figures[0].getDoubleValue(), 0.5) << "the clip has a stereo image that is clearly narrower than wide";
     EXPECT_LT (figures[1].getDoubleValue(), figures[0].getDoubleValue() - 0.2) << "and the render widens it";
+
+    // Its picture beside the report shows the output reaching wider than the input.
+    EXPECT_TRUE (run.output.contains ("picture  " + demo.getChildFile ("demo-picture.png").getFullPathName())) << run.output;
+    const auto picture = juce::ImageFileFormat::loadFrom (demo.getChildFile ("demo-picture.png"));
+    ASSERT_TRUE (picture.isValid());
+    const auto in = readScope (picture, 0), out = readScope (picture, 1);
+    EXPECT_GT (out.across, 1.3 * in.across) << "input: " << in << "; output: " << out;
+}
+
+TEST_F (RenderTool, PictureShowsHowTheStereoImageChanged)
+{
+    const auto frames = 48000;
+    const auto music = makeMusic (1, frames, 48000.0);
+
+    // The same signal on both sides, only on the left, and a file with one channel.
+    juce::AudioBuffer<float> centred (2, frames), leftOnly (2, frames);
+    centred.copyFrom (0, 0, music, 0, 0, frames);
+    centred.copyFrom (1, 0, music, 0, 0, frames);
+    leftOnly.copyFrom (0, 0, music, 0, 0, frames);
+    leftOnly.clear (1, 0, frames);
+
+    enum class Shape
+    {
+        upright, // a vertical line: the same on both sides
+        wide,    // a cloud that reaches well across
+        onLeft   // a line on the upper-left diagonal
+    };
+
+    struct Case
+    {
+        const char* name;
+        const juce::AudioBuffer<float>* audio;
+        juce::StringArray settings;
+        Shape input, output;
+    };
+    const Case cases[] = {
+        { "centred, fully widened", &centred, { "--intensity", "10", "--apertura", "10" }, Shape::upright, Shape::wide },
+        { "centred, bypassed", &centred, { "--intensity", "10", "--apertura", "10", "--bypass" }, Shape::upright, Shape::upright },
+        { "left only, bypassed", &leftOnly, { "--bypass" }, Shape::onLeft, Shape::onLeft },
+        { "mono file, passed through", &music, { "--intensity", "10", "--apertura", "10" }, Shape::upright, Shape::upright },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = folder.getChildFile ("in.wav");
+        const auto picture = folder.getChildFile ("picture.png");
+        writeFloatWav (input, *c.audio, 48000);
+        auto args = c.settings;
+        args.addArray ({ input.getFullPathName(), folder.getChildFile ("out.wav").getFullPathName(), "--picture", picture.getFullPathName() });
+
+        const auto run = runTool (args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("picture  " + picture.getFullPathName())) << run.output;
+
+        const auto image = juce::ImageFileFormat::loadFrom (picture);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), StereoPicture::width);
+        EXPECT_EQ (image.getHeight(), StereoPicture::height);
+
+        for (const auto& [index, shape] : { std::pair { 0, c.input }, std::pair { 1, c.output } })
+        {
+            const auto scope = readScope (image, index);
+            SCOPED_TRACE (::testing::Message() << (index == 0 ? "input: " : "output: ") << scope);
+            const auto size = (double) StereoPicture::scopeArea (index).getWidth();
+
+            // Drawn, and large: the scale fits the louder of the two signals.
+            ASSERT_GT (scope.points, 200);
+            EXPECT_GT (juce::jmax (scope.across, scope.up), 0.08 * size);
+
+            switch (shape)
+            {
+                case Shape::upright:
+                    EXPECT_LT (scope.across, 0.5);
+                    break;
+                case Shape::wide:
+                    EXPECT_GT (scope.across, 0.1 * size);
+                    EXPECT_GT (scope.across, 0.3 * scope.up);
+                    break;
+                case Shape::onLeft:
+                    EXPECT_NEAR (scope.across, scope.up, 0.05 * scope.up);
+                    EXPECT_GT (scope.diagonal, 0.9 * scope.across * scope.up);
+                    break;
+            }
+        }
+    }
 }

@@ -53,7 +53,9 @@ namespace
     {
         auto ok = true;
 
-        for (const auto& [name, correlation] : { std::pair { "red", -0.5f }, std::pair { "yellow", 0.65f }, std::pair { "green", 1.0f } })
+        // Each colour the lamp shows, the blends between them included.
+        for (const auto& [name, correlation] : { std::pair { "red", -0.5f }, std::pair { "orange", 0.5f }, std::pair { "yellow", 0.65f },
+                                                 std::pair { "yellow-green", 0.8f }, std::pair { "green", 1.0f } })
         {
             MarluneAudioProcessor processor;
             EditorFixtures::prepareBypassed (processor);

@@ -3,12 +3,18 @@
 // in a host, and prints their paths. Usage: marlune-snapshot <output folder>
 // With --vst3 it writes only the two pictures that hosts show in their plug-in
 // browsers, named as a VST3 bundle's Contents/Resources/Snapshots folder needs them.
+// Besides the views it writes the front with its parts named, for the user manual.
 
 #include "EditorFixtures.h"
+#include "JuceCompat.h"
 #include "MessagePump.h"
+#include "editor/BypassButton.h"
 #include "editor/CorrelationLED.h"
+#include "editor/LogoButton.h"
 #include "editor/MarluneAudioProcessorEditor.h"
 #include "editor/QyxCanvas.h"
+
+#include <BinaryData.h>
 
 #include <iostream>
 
@@ -33,9 +39,12 @@ public:
     void writeAs (MarluneAudioProcessorEditor& editor, int width, const juce::String& fileName)
     {
         editor.setSize (width, width / 2);
-        const auto file = folder.getChildFile (fileName);
-        const auto image = EditorFixtures::render (editor);
+        writeImage (EditorFixtures::render (editor), fileName);
+    }
 
+    void writeImage (const juce::Image& image, const juce::String& fileName)
+    {
+        const auto file = folder.getChildFile (fileName);
         file.deleteFile();
         juce::FileOutputStream out (file);
 
@@ -60,6 +69,88 @@ private:
     const juce::File folder;
     bool ok = true;
 };
+
+/** The front at its design size on a white page, each part named in the margin with a line
+    to it. The parts are found by their components, so the lines follow the layout.
+*/
+juce::Image labelFront (MarluneAudioProcessorEditor& editor, QyxCanvas& canvas)
+{
+    constexpr int side = 360, band = 110;
+    editor.setSize (MarluneAudioProcessorEditor::designWidth, MarluneAudioProcessorEditor::designHeight);
+    const auto front = EditorFixtures::render (editor);
+
+    juce::Image page (juce::Image::RGB, front.getWidth() + 2 * side, front.getHeight() + 2 * band, true);
+    juce::Graphics g (page);
+    g.fillAll (juce::Colours::white);
+    g.drawImageAt (front, side, band);
+
+    const auto onPage = [] (juce::Point<float> p)
+    { return p.translated ((float) side, (float) band); };
+    const auto centreOf = [&] (juce::Component* c)
+    { return onPage (c != nullptr ? c->getBounds().toFloat().getCentre() : juce::Point<float>()); };
+
+    juce::Slider* knobs[2] {};
+    for (auto* child : canvas.getChildren())
+        if (auto* knob = dynamic_cast<juce::Slider*> (child))
+            knobs[knob->getTitle() == "Intensidad" ? 0 : 1] = knob;
+
+    // A point between two numbers of a knob's scale, at an angle from twelve o'clock.
+    const auto onScale = [&] (juce::Slider* knob, float angle)
+    { return centreOf (knob) + juce::Point<float> (std::sin (angle), -std::cos (angle)) * 150.0f; };
+    // The dots go beside what they point at, not over it.
+    const auto bypass = EditorFixtures::findChild<BypassButton> (canvas);
+    const auto plate = bypass != nullptr ? bypass->getBounds().toFloat().reduced (37.0f) : juce::Rectangle<float>();
+    const auto logo = EditorFixtures::findChild<LogoButton> (canvas);
+    const auto logoBounds = logo != nullptr ? logo->getBounds().toFloat() : juce::Rectangle<float>();
+
+    // Each name stands over a short shelf at the page's edge; a line runs from the shelf's
+    // inner end to the part.
+    struct Callout
+    {
+        juce::String text;
+        juce::Point<float> part;
+        float shelfY, shelfFrom, shelfTo;
+    };
+    const auto right = (float) page.getWidth() - 20.0f, bottom = (float) page.getHeight() - 40.0f;
+    const auto panelLeft = (float) side - 20.0f, panelRight = (float) (side + front.getWidth()) + 20.0f;
+    const auto middle = (float) page.getWidth() / 2.0f;
+    const Callout callouts[] = {
+        { "Intensidad knob", centreOf (knobs[0]), centreOf (knobs[0]).y + 20.0f, 20.0f, panelLeft },
+        { "Scale 1 to 10", onScale (knobs[0], -1.12f), (float) band + 150.0f, 20.0f, panelLeft },
+        { "Apertura knob", centreOf (knobs[1]), centreOf (knobs[1]).y + 20.0f, right, panelRight },
+        { "Scale 1 to 10", onScale (knobs[1], 1.12f), (float) band + 150.0f, right, panelRight },
+        { "Mono-compatibility lamp", centreOf (EditorFixtures::findChild<CorrelationLED> (canvas)).translated (0.0f, -38.0f), 60.0f, middle - 200.0f, middle + 200.0f },
+        { "Bypass switch", onPage ({ plate.getX() + 22.0f, plate.getCentreY() }), bottom, 20.0f, 520.0f },
+        { "Calvenro logo (turns the panel round)", onPage ({ logoBounds.getRight() - 44.0f, logoBounds.getCentreY() }), bottom, right, middle + 280.0f },
+    };
+
+    const auto font = JuceCompat::makeFont (juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSans3SemiBold_ttf, (size_t) BinaryData::SourceSans3SemiBold_ttfSize), 44.0f);
+    const juce::Colour ink { 0xff1f3f8f };
+    g.setFont (font);
+
+    for (const auto& callout : callouts)
+    {
+        const auto centred = std::abs ((callout.shelfFrom + callout.shelfTo) / 2.0f - middle) < 1.0f;
+        const juce::Line<float> shelf (callout.shelfFrom, callout.shelfY, callout.shelfTo, callout.shelfY);
+        const juce::Line<float> pointer (centred ? juce::Point<float> (middle, callout.shelfY) : shelf.getEnd(), callout.part);
+
+        g.setColour (juce::Colours::white);
+        g.drawLine (pointer, 8.0f);
+        g.fillEllipse (juce::Rectangle<float> (22.0f, 22.0f).withCentre (callout.part));
+        g.setColour (ink);
+        g.drawLine (shelf, 3.0f);
+        g.drawLine (pointer, 3.0f);
+        g.fillEllipse (juce::Rectangle<float> (14.0f, 14.0f).withCentre (callout.part));
+
+        const auto leftEnd = juce::jmin (callout.shelfFrom, callout.shelfTo);
+        const juce::Rectangle<float> box (leftEnd, callout.shelfY - 46.0f, std::abs (callout.shelfTo - callout.shelfFrom), 42.0f);
+        const auto alignment = centred ? juce::Justification::centredBottom
+                             : callout.shelfFrom < callout.shelfTo ? juce::Justification::bottomLeft
+                                                                   : juce::Justification::bottomRight;
+        g.drawText (callout.text, box, alignment);
+    }
+    return page;
+}
 
 void pressOnPanel (QyxCanvas& canvas, juce::Point<float> designPosition)
 {
@@ -92,6 +183,7 @@ void writeFrontAndRear (Snapshots& snapshots)
     snapshots.write (editor, 500, "front");
     snapshots.write (editor, 2640, "front");
     snapshots.write (editor, 264, "front");
+    snapshots.writeImage (labelFront (editor, *canvas), "editor-front-labelled.png");
 
     pressOnPanel (*canvas, { 660.0f, 580.0f }); // the logo
     snapshots.write (editor, 1320, "rear");

@@ -2,9 +2,10 @@
 // through the framework's VST3 hosting exactly as a DAW loads it, and reports what it did.
 //
 //   marlune-render IN OUT [--intensity 1..10] [--apertura 1..10] [--bypass]
-//                  [--block-size N] [--plugin PATH.vst3]
+//                  [--block-size N] [--plugin PATH.vst3] [--picture FILE.png]
 //   marlune-render [--demo DIR] [options]     no files: renders a generated demo clip
 #include "FloatWavWriter.h"
+#include "StereoPicture.h"
 #include "Vst3Location.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,7 +30,7 @@ namespace
 {
     constexpr auto toolName = "marlune-render";
     constexpr auto usage = "usage: marlune-render IN OUT [--intensity 1..10] [--apertura 1..10] [--bypass] "
-                           "[--block-size 1..65536] [--plugin PATH.vst3] | marlune-render [--demo DIR] [options]";
+                           "[--block-size 1..65536] [--plugin PATH.vst3] [--picture FILE.png] | marlune-render [--demo DIR] [options]";
 
     volatile std::sig_atomic_t interrupted = 0;
 
@@ -44,6 +45,7 @@ namespace
     {
         juce::File input, output;
         std::optional<juce::File> demoFolder;
+        std::optional<juce::File> picture;
         float intensity = 1.0f, apertura = 1.0f;
         bool bypass = false;
         int blockSize = 512;
@@ -113,6 +115,8 @@ namespace
                 options.plugin = resolve (valueFor (i));
             else if (arg == "--demo")
                 options.demoFolder = resolve (valueFor (i));
+            else if (arg == "--picture")
+                options.picture = resolve (valueFor (i));
             else if (arg.startsWith ("-") && arg.length() > 1)
                 throw Failure { "unknown option '" + arg + "' (" + usage + ")", 2 };
             else
@@ -320,6 +324,16 @@ namespace
             throw Failure { "the output " + quoted (options.output) + " is the input file; choose another name", 2 };
         if (options.output.isDirectory())
             throw Failure { "cannot write " + quoted (options.output) + ": it is a folder" };
+        if (options.picture.has_value())
+        {
+            const auto& picture = *options.picture;
+            if (isSameFile (options.input, picture) || isSameFile (options.output, picture))
+                throw Failure { "the picture " + quoted (picture) + " would replace the input or the output; choose another name", 2 };
+            if (picture.isDirectory())
+                throw Failure { "cannot write the picture " + quoted (picture) + ": it is a folder" };
+            if (! picture.getParentDirectory().isDirectory())
+                throw Failure { "cannot write the picture " + quoted (picture) + ": folder " + quoted (picture.getParentDirectory()) + " does not exist" };
+        }
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -363,6 +377,9 @@ namespace
 
         FloatWavWriter writer (*stream, sampleRate, numChannels);
         Statistics before (numChannels), after (numChannels);
+        std::optional<StereoPicture> picture;
+        if (options.picture.has_value())
+            picture.emplace (sampleRate, reader->lengthInSamples, numChannels);
         ProgressBar progress (reader->lengthInSamples, sampleRate);
         const auto started = juce::Time::getMillisecondCounterHiRes();
 
@@ -378,8 +395,12 @@ namespace
                 throw Failure { "cannot read " + quoted (options.input) + ": the file ends early or is damaged" };
 
             before.add (block, length);
+            if (picture.has_value())
+                picture->addInput (block, length);
             plugin->processBlock (block, midi);
             after.add (block, length);
+            if (picture.has_value())
+                picture->addOutput (block, length);
 
             if (! writer.write (block, length))
                 throw Failure { "cannot write " + quoted (options.output) + ": " + stream->getStatus().getErrorMessage() + " (disk full?)" };
@@ -394,12 +415,32 @@ namespace
             throw Failure { "cannot write " + quoted (options.output) + ": " + stream->getStatus().getErrorMessage() + " (disk full?)" };
         stream.reset();
 
+        const auto duration = (double) reader->lengthInSamples / sampleRate;
+        const auto knobs = "Intensidad " + juce::String (options.intensity) + ", Apertura " + juce::String (options.apertura)
+                           + ", Bypass " + (options.bypass ? "on" : "off");
+        const auto setting = knobs + " (blocks of " + juce::String (blockSize) + ")";
+
+        // The picture is written beside its final name too; both files are put in place only
+        // once both are complete.
+        std::optional<juce::TemporaryFile> pictureFile;
+        if (picture.has_value())
+        {
+            const auto arrow = juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 "));
+            const auto image = picture->draw ("Qyx Marlune: " + knobs,
+                                              options.input.getFileName() + arrow + options.output.getFileName() + "   " + juce::String (sampleRate) + " Hz, "
+                                                  + (numChannels == 1 ? "mono" : "stereo") + ", " + juce::String (duration, 2) + " s");
+            pictureFile.emplace (*options.picture, juce::TemporaryFile::useHiddenFile);
+            juce::FileOutputStream pictureStream (pictureFile->getFile());
+            const auto written = pictureStream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, pictureStream);
+            pictureStream.flush();
+            if (! written || pictureStream.getStatus().failed())
+                throw Failure { "cannot write the picture " + quoted (*options.picture) + ": " + pictureStream.getStatus().getErrorMessage() + " (disk full?)" };
+        }
+
         if (! temporary.overwriteTargetFileWithTemporary())
             throw Failure { "cannot replace " + quoted (options.output) + " with the rendered file" };
-
-        const auto duration = (double) reader->lengthInSamples / sampleRate;
-        const auto setting = "Intensidad " + juce::String (options.intensity) + ", Apertura " + juce::String (options.apertura)
-                             + ", Bypass " + (options.bypass ? "on" : "off") + " (blocks of " + juce::String (blockSize) + ")";
+        if (pictureFile.has_value() && ! pictureFile->overwriteTargetFileWithTemporary())
+            throw Failure { "cannot replace " + quoted (*options.picture) + " with the picture" };
         auto row = [] (const juce::String& label, const juce::String& in, const juce::String& out)
         {
             return "  " + label.paddedRight (' ', 22) + in.paddedRight (' ', 16) + out + "\n";
@@ -409,6 +450,7 @@ namespace
                   << "  input    " << options.input.getFullPathName() << "  (" << sampleRate << " Hz, "
                   << (numChannels == 1 ? "mono" : "stereo") << ", " << juce::String (duration, 2) << " s)\n"
                   << "  output   " << options.output.getFullPathName() << "  (32-bit float WAV)\n"
+                  << (options.picture.has_value() ? "  picture  " + options.picture->getFullPathName() + "  (input and output stereo image)\n" : juce::String())
                   << "  setting  " << setting << "\n\n"
                   << row ("", "input", "output")
                   << row ("correlation L-R", before.correlation(), after.correlation())
@@ -474,6 +516,8 @@ namespace
 
         options.input = folder.getChildFile ("demo-input.wav");
         options.output = folder.getChildFile ("demo-widened.wav");
+        if (! options.picture.has_value())
+            options.picture = folder.getChildFile ("demo-picture.png");
         if (! options.intensityGiven)
             options.intensity = 8.0f;
         if (! options.aperturaGiven)
@@ -490,7 +534,9 @@ namespace
         {
             std::cout << usage << "\n"
                       << "Renders IN (WAV or AIFF) through the Qyx Marlune VST3 plug-in into OUT, a 32-bit float WAV at IN's rate.\n"
-                      << "Without files, writes a demo clip and its widened version into DIR (default ./marlune-demo).\n"
+                      << "--picture FILE.png draws the input's and the output's stereo image side by side: goniometers\n"
+                      << "(mid up, side across), L-R correlation over time and levels.\n"
+                      << "Without files, writes a demo clip, its widened version and their picture into DIR (default ./marlune-demo).\n"
                       << "Defaults: --intensity 1 --apertura 1 (demo: 8 and 10), --block-size 512, --plugin "
                       << Vst3Location::defaultBundle().getFullPathName() << "\n";
             return 0;

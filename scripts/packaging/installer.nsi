@@ -1,5 +1,5 @@
 ; Windows installer for Qyx Marlune: puts the VST3 bundle into the system's VST3 folder.
-; makensis -DVERSION=x.y.z -DBUNDLE=<staged bundle> -DLICENSE=<text> -DICON=<.ico>
+; makensis -DVERSION=x.y.z -DBUNDLE=<staged bundle> -DLICENSE=<text> -DMANUAL=<pdf> -DICON=<.ico>
 ;          -DSIDE_BITMAP=<164x314 .bmp> -DOUTFILE=<exe> installer.nsi
 
 ; A 64-bit installer: the plug-in is for 64-bit hosts only, and 32-bit Windows refuses to start it.
@@ -15,11 +15,13 @@ RequestExecutionLevel admin
 !define COMPANY "Calvenro"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${COMPANY} ${PRODUCT}"
 !define UNINSTALLER "Uninstall ${PRODUCT}.exe"
+!define MANUAL_PDF "${PRODUCT} Manual.pdf"
+!define MANUAL_LINK "$SMPROGRAMS\${PRODUCT} Manual.lnk"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 BrandingText "${COMPANY}"
-; The uninstaller and the licence live here; the plug-in goes where hosts look for it.
+; The uninstaller, the licence and the manual live here; the plug-in goes where hosts look for it.
 InstallDir "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
 !define BUNDLE_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 
@@ -79,7 +81,10 @@ Section "${PRODUCT}"
 
     SetOutPath "$INSTDIR"
     File "/oname=LICENSE.txt" "${LICENSE}"
+    File "/oname=${MANUAL_PDF}" "${MANUAL}"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+    ; For every user, in the Start menu: the manual opens in the system's PDF reader.
+    CreateShortCut "${MANUAL_LINK}" "$INSTDIR\${MANUAL_PDF}"
 
     ${GetSize} "${BUNDLE_DIR}" "/S=0K" $0 $1 $2
     ${GetSize} "$INSTDIR" "/S=0K" $3 $1 $2
@@ -104,6 +109,8 @@ Section "Uninstall"
     RMDir "$COMMONFILES64\VST3"
     Delete "$INSTDIR\${UNINSTALLER}"
     Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\${MANUAL_PDF}"
+    Delete "${MANUAL_LINK}"
     RMDir "$INSTDIR"
     RMDir "$PROGRAMFILES64\${COMPANY}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
