@@ -24,16 +24,18 @@ source_parts=/etc/apt/sources.list.d/
 eval "$(apt-config shell source_list Dir::Etc::sourcelist/f source_parts Dir::Etc::sourceparts/d)"
 deb_src_list="${source_parts%/}/marlune-deb-src.list"
 
-# The newest version of a source package in apt's indices: Debian keeps one version per suite,
-# so this is the release's own or its security or point-release update.
-newest_source_version() {
-    local newest="" version
+# Every version of a source package in apt's indices, newest first. Debian keeps one version per
+# suite: the release's point-release version and, when there is one, its security update.
+source_versions() {
+    local sorted=() version i
     while read -r version; do
-        if [[ -z "$newest" ]] || dpkg --compare-versions "$version" gt "$newest"; then
-            newest="$version"
-        fi
+        for ((i = 0; i < ${#sorted[@]}; ++i)); do
+            dpkg --compare-versions "$version" ge "${sorted[i]}" && break
+        done
+        [[ $i -lt ${#sorted[@]} && "${sorted[i]}" == "$version" ]] && continue
+        sorted=("${sorted[@]:0:i}" "$version" "${sorted[@]:i}")
     done < <(apt-cache showsrc --only-source "$1" 2> /dev/null | sed -n 's/^Version: //p')
-    echo "$newest"
+    [[ ${#sorted[@]} -eq 0 ]] || printf '%s\n' "${sorted[@]}"
 }
 
 # A deb-src twin of every Debian entry the machine's apt is configured with (backports aside:
@@ -78,64 +80,83 @@ write_deb_src_entries() {
     grep '^deb-src' "$deb_src_list"
 }
 
-# pins: SOURCE=VERSION of each library; missing: the sources apt's indices lack.
-resolve_versions() {
-    pins=()
-    missing=()
-    local source version
+# apt checks the files against the archive's signed indices, then unpacks them with Debian's patches.
+fetch() { (cd "$deps/src" && apt-get source -qq --only-source "$1" < /dev/null); }
+
+# Each library's version: the newest the indices list that the cache holds or apt can fetch.
+# Sets pins (SOURCE=VERSION), fetched (pins downloaded), skipped (listed, not fetchable) and
+# missing (sources the indices lack). Returns 1 when fetching the indices again may help first.
+pick_versions() {
+    pins=() fetched=() skipped=() missing=()
+    rm -rf "$deps/src"
+    mkdir -p "$deps/src"
+    local source version chosen listed
     for source in "$libpng_source" "$libjpeg_source"; do
-        version="$(newest_source_version "$source")"
-        if [[ -n "$version" ]]; then
-            pins+=("$source=$version")
-        else
+        chosen=""
+        listed=0
+        while read -r version; do
+            listed=$((listed + 1))
+            if [[ " $cached " == *" $source=$version "* ]]; then
+                chosen="$source=$version"
+            elif fetch "$source=$version"; then
+                chosen="$source=$version"
+                fetched+=("$chosen")
+            elif [[ $can_refresh == true ]]; then
+                return 1 # Indices older than the archive name versions it no longer keeps.
+            else
+                skipped+=("$source=$version")
+                continue
+            fi
+            break
+        done < <(source_versions "$source")
+        if [[ $listed -eq 0 ]]; then
             missing+=("$source")
+            [[ $can_refresh == false ]] || return 1
+        elif [[ -z "$chosen" ]]; then
+            echo "build-windows-deps.sh: apt cannot fetch any version of $source its indices list (${skipped[*]})" >&2
+            exit 1
         fi
+        pins+=("$chosen")
     done
 }
 
-# The deb-src entries written afresh and apt's indices fetched again, then the versions taken anew.
-refresh_indices() {
-    if [[ $EUID -ne 0 ]]; then
-        echo "build-windows-deps.sh: $1; run once as root to add Debian's source entries" \
-            "($deb_src_list) and update apt's indices" >&2
-        exit 1
-    fi
+stamp="$prefix/.debian-sources"
+cached="$(cat "$stamp" 2> /dev/null || true)"
+# Once per run, as root: Debian's source entries written afresh and apt's indices fetched again.
+can_refresh=false
+[[ $EUID -ne 0 ]] || can_refresh=true
+until pick_versions; do
     write_deb_src_entries
     apt-get update -qq
-    resolve_versions
-    if [[ ${#missing[@]} -gt 0 ]]; then
-        echo "build-windows-deps.sh: Debian's archive offers no source package ${missing[*]} for this" \
-            "machine's release (source entries in $deb_src_list); the Windows image libraries cannot be built" >&2
-        exit 1
-    fi
-}
+    can_refresh=false
+done
 
-resolve_versions
-if [[ ${#missing[@]} -gt 0 ]]; then
-    refresh_indices "apt knows no source package ${missing[*]}"
+if [[ ${#missing[@]} -gt 0 && $EUID -ne 0 ]]; then
+    echo "build-windows-deps.sh: apt knows no source package ${missing[*]}; run once as root to add" \
+        "Debian's source entries ($deb_src_list) and update apt's indices" >&2
+    exit 1
+elif [[ ${#missing[@]} -gt 0 ]]; then
+    echo "build-windows-deps.sh: Debian's archive offers no source package ${missing[*]} for this" \
+        "machine's release (source entries in $deb_src_list); the Windows image libraries cannot be built" >&2
+    exit 1
 fi
+for pin in "${skipped[@]}"; do
+    echo "build-windows-deps.sh: WARNING: apt's indices list ${pin/=/ } but the archive does not deliver it;" \
+        "taking the newest version it does" >&2
+done
 
-stamp="$prefix/.debian-sources"
-if [[ -f "$stamp" && "$(cat "$stamp")" == "${pins[*]}" ]]; then
+if [[ "$cached" == "${pins[*]}" ]]; then
     echo "Windows image libraries: ${pins[*]} (Debian source packages), up to date in $prefix"
+    rm -rf "$deps/src"
     exit 0
 fi
-if [[ -f "$stamp" ]]; then
-    echo "Windows image libraries: apt offers ${pins[*]}, $prefix holds $(cat "$stamp"): rebuilding"
+if [[ -n "$cached" ]]; then
+    echo "Windows image libraries: apt offers ${pins[*]}, $prefix holds $cached: rebuilding"
 fi
-
-# apt checks the files against the archive's signed indices, then unpacks them with Debian's
-# patches. The cache stays as it is until the new sources are here.
-fetch_sources() {
-    rm -rf "$deps/src"
-    mkdir -p "$deps/src"
-    (cd "$deps/src" && apt-get source -qq --only-source "${pins[@]}")
-}
-if ! fetch_sources; then
-    # Indices older than the archive name versions it no longer keeps.
-    refresh_indices "apt-get source ${pins[*]} failed"
-    fetch_sources
-fi
+# The cache stays as it is until every source is here.
+for pin in "${pins[@]}"; do
+    [[ " ${fetched[*]} " == *" $pin "* ]] || fetch "$pin"
+done
 rm -rf "$deps/build" "$prefix"
 mkdir -p "$prefix"
 

@@ -86,8 +86,9 @@ expect_built() { # PINS: the stamp, the log line and the one download all name e
     [[ "$(cat "$stamp")" == "$1" ]] || fail "stamp says '$(cat "$stamp")', expected '$1'"
     grep -qxF "Windows image libraries: built $1 (Debian source packages) into $deps/prefix" <<< "$out" \
         || fail "the log does not name $1: $out"
-    [[ "$(grep -c '^apt-get source' "$fake/calls")" == 1 ]] || fail "not one download: $(cat "$fake/calls")"
-    grep -qxF "apt-get source -qq --only-source $1" "$fake/calls" || fail "downloaded: $(cat "$fake/calls")"
+    local pin
+    [[ "$(grep '^apt-get source' "$fake/calls" | sort)" == "$(for pin in $1; do echo "apt-get source -qq --only-source $pin"; done | sort)" ]] \
+        || fail "not each pin downloaded once: $(cat "$fake/calls")"
     [[ -f "$deps/prefix/include/png.h" && -f "$deps/prefix/include/jpegint.h" ]] || fail "headers not installed"
     grep -qx 'typedef unsigned char boolean;' "$deps/prefix/include/jconfig.h" || fail "jconfig.h not mended"
     ! grep -q __RPCNDR_H__ "$deps/prefix/include/jconfig.h" || fail "jconfig.h not mended"
@@ -137,9 +138,27 @@ else
     echo "=== SKIPPED the indices fetched again: needs root ==="
 fi
 
+echo "=== A version the indices list but the archive does not deliver: the newest it does, with a warning ==="
+archive libpng1.6 1.6.39-2+deb12u9 1.6.39-2+deb12u14
+echo "Gone: 1.6.39-2+deb12u14" >> "$fake/archive/libpng1.6"
+run
+grep -qF "WARNING: apt's indices list libpng1.6 1.6.39-2+deb12u14 but the archive does not deliver it" <<< "$out" \
+    || fail "no warning: $out"
+sed -i '/^apt-get source .*deb12u14/d; /^apt-get update/d' "$fake/calls"
+expect_built "libpng1.6=1.6.39-2+deb12u9 libjpeg-turbo=1:2.1.5-2"
+echo "  built: $(cat "$stamp")"
+touch "$deps/prefix/kept"
+run
+[[ $status -eq 0 && -f "$deps/prefix/kept" ]] || fail "the cache was not kept: $out"
+grep -qF "libpng1.6=1.6.39-2+deb12u9 libjpeg-turbo=1:2.1.5-2 (Debian source packages), up to date" <<< "$out" || fail "$out"
+! grep -q '^apt-get source .*deb12u9' "$fake/calls" || fail "downloaded the cached version: $(cat "$fake/calls")"
+rm -f "$fake/calls"
+echo "  run again: up to date, u14 tried again first"
+
 echo "=== A package the archive lacks: a clear error, the cache kept ==="
 touch "$deps/prefix/kept"
 before="$(cat "$stamp")"
+archive libpng1.6 1.6.39-2+deb12u9
 rm "$fake/archive/libjpeg-turbo"
 run
 [[ $status -ne 0 ]] || fail "succeeded without libjpeg-turbo: $out"
