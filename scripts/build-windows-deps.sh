@@ -112,6 +112,7 @@ pick_versions() {
         if [[ $listed -eq 0 ]]; then
             missing+=("$source")
             [[ $can_refresh == false ]] || return 1
+            continue
         elif [[ -z "$chosen" ]]; then
             echo "build-windows-deps.sh: apt cannot fetch any version of $source its indices list (${skipped[*]})" >&2
             exit 1
