@@ -27,4 +27,9 @@ elseif (WIN32 AND NOT MARLUNE_JUCE_SOURCE_DIR)
     target_link_libraries (marlune_image_libs INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 endif()
 
+# JUCE 7 shows a splash screen unless told not to; JUCE 8 has none and warns that the setting is ignored.
+if (JUCE_VERSION VERSION_LESS 8)
+    set (MARLUNE_JUCE_VERSION_DEFINITIONS JUCE_DISPLAY_SPLASH_SCREEN=0)
+endif()
+
 message (STATUS "Building against JUCE ${JUCE_VERSION}")

@@ -24,6 +24,6 @@ case "$flavour" in
     *) echo "build.sh: unknown flavour '$flavour' (release, address, thread or juce8)" >&2; exit 2 ;;
 esac
 
-# Of the configure output only the framework version it found.
-cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" | sed -n 's/^-- \(Building against JUCE\)/\1/p'
+# Of the configure output only the framework version it found and the hardening flags.
+cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" | sed -n 's/^-- \(Building against JUCE\|Hardened build\)/\1/p'
 cmake --build "$dir" "${targets[@]}"

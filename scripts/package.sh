@@ -75,13 +75,27 @@ printf '[.ShellClassInfo]\r\nIconResource=PlugIn.ico,0\r\n' > "$stage/windows/Qy
 normalise "$stage/windows"
 
 # --- Licence and credits, with the full licence texts ----------------------------------------
-{
-    cat "$root/LICENSE"
+licence_texts() {
     printf '\n\nSOURCE SANS 3: SIL OPEN FONT LICENSE\n====================================\n\n'
     cat "$root/deps/fonts/LICENSE.md"
     printf '\n\nGNU GENERAL PUBLIC LICENSE, VERSION 3\n=====================================\n\n'
     cat /usr/share/common-licenses/GPL-3
-} > "$stage/LICENSE.txt"
+}
+{ cat "$root/LICENSE"; licence_texts; } > "$stage/LICENSE.txt"
+
+# The Windows credits name the versions of the libraries built into the plug-in: the image
+# libraries follow Debian's security updates (scripts/build-windows-deps.sh records which).
+windows_sources="$root/build/windows/deps/prefix/.debian-sources"
+[[ -s "$windows_sources" ]] || { echo "package.sh: $windows_sources is missing" >&2; exit 1; }
+read -r png_pin jpeg_pin < "$windows_sources"
+{
+    cat "$root/LICENSE"
+    echo
+    echo "The Windows plug-in contains libpng and libjpeg-turbo built from Debian's source" \
+        "packages ${png_pin/=/ } and ${jpeg_pin/=/ }, and zlib from Debian's libz-mingw-w64-dev" \
+        "$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)." | fold -s -w 78 | sed 's/ *$//'
+    licence_texts
+} | tr -d '\r' | sed 's/$/\r/' > "$stage/LICENSE-windows.txt"
 
 # --- Debian package ---------------------------------------------------------------------------
 deb="$stage/deb"
@@ -153,7 +167,6 @@ tar -C "$stage/tar" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$S
     | gzip -9n > "$dist/$name.tar.gz"
 
 # --- Windows installer ------------------------------------------------------------------------
-tr -d '\r' < "$stage/LICENSE.txt" | sed 's/$/\r/' > "$stage/LICENSE-windows.txt"
 makensis -V2 -INPUTCHARSET UTF8 \
     -DVERSION="$version" \
     -DBUNDLE="$stage/windows/Qyx Marlune.vst3" \

@@ -18,7 +18,7 @@ packages=(
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev
     wine wine64
-    nsis lintian
+    nsis lintian devscripts
 )
 
 case "${1:-}" in

@@ -101,7 +101,35 @@ lintian_status=0
 report="$(lintian --display-info --fail-on error "$deb" 2>&1)" || lintian_status=$?
 grep -v '^running with root privileges' <<< "$report" || true
 [[ $lintian_status -eq 0 ]] || fail "lintian reports errors"
-echo "  lintian: no errors"
+! grep -q ' hardening-' <<< "$report" || fail "lintian finds binaries not hardened"
+echo "  lintian: no errors, no hardening tags"
+
+# Every program and module the package and the tarball ship is hardened as Debian's own are.
+# hardening-check looks for control-flow protection in the ELF note that the linker keeps only
+# when every object has it, and Debian 12's C start files (crti.o, crtn.o, Scrt1.o) do not, for
+# Debian's own packages too. So each code address the binary keeps in its data (vtables, function
+# tables: what indirect calls and jumps reach) must start with the endbr64 the compiler adds.
+landing_pads_missing() {
+    awk 'function key(hex) { hex = tolower(hex); sub(/^0+/, "", hex); return hex }
+         FNR == 1 { ++file }
+         file == 1 && $3 == "R_X86_64_RELATIVE" { target[key($4)] = 1 }
+         file == 2 && /^ +[0-9a-f]+:\t/ {
+             split($0, field, ":"); address = field[1]; gsub(/ /, "", address)
+             if (key(address) in target) { ++total; if ($0 !~ /\tendbr64/) ++missing }
+         }
+         END { if (total < 1000) print "only " total " code addresses found"; else if (missing) print missing " of " total }' \
+        <(readelf -rW "$1") <(objdump -d --no-show-raw-insn "$1")
+}
+dpkg-deb -x "$deb" "$work/deb-root"
+mapfile -t binaries < <(find "$work/deb-root" "$unpacked" -type f -exec sh -c 'readelf -h "$1" > /dev/null 2>&1' _ {} \; -print)
+[[ ${#binaries[@]} -ge 8 ]] || fail "only ${#binaries[@]} binaries found in the package and the tarball"
+hardening-check --quiet --nocfprotection "${binaries[@]}" || fail "hardening-check finds binaries not hardened"
+for binary in "${binaries[@]}"; do
+    missing="$(landing_pads_missing "$binary")"
+    [[ -z "$missing" ]] || fail "$binary: code addresses without endbr64: $missing"
+done
+echo "  hardening-check: ${#binaries[@]} binaries (package and tarball) with PIE or shared, stack protector," \
+    "fortified functions, full RELRO, immediate binding; endbr64 at every code address in their data"
 
 if [[ $EUID -ne 0 ]]; then
     echo "  SKIPPED installing the package: needs root"
@@ -175,6 +203,13 @@ run_wine() { local status=0; wine "$@" || status=$?; wineserver -w; return $stat
 
 run_wine "$setup" /S || fail "the silent install failed"
 [[ "$(listing "$bundle")" == "$(listing "$staged")" ]] || fail "the installed bundle differs from the packaged one"
+# The credits name the image libraries' versions this build was made with.
+read -r png_pin jpeg_pin < "$root/build/windows/deps/prefix/.debian-sources"
+credits="$(tr -d '\r' < "$drive/Program Files/Calvenro/Qyx Marlune/LICENSE.txt" | tr '\n' ' ')"
+for pin in "$png_pin" "$jpeg_pin"; do
+    grep -qF "${pin/=/ }" <<< "$credits" || fail "the installed credits do not name ${pin/=/ }"
+done
+echo "  credits name ${png_pin/=/ } and ${jpeg_pin/=/ }"
 check_snapshots "$bundle"
 [[ "$(tr -d '\r' < "$bundle/desktop.ini")" == $'[.ShellClassInfo]\nIconResource=PlugIn.ico,0' ]] || fail "wrong desktop.ini"
 [[ "$(identify -format '%wx%h\n' "$bundle/PlugIn.ico")" == *256x256* ]] || fail "PlugIn.ico has no 256x256 picture"
