@@ -7,6 +7,7 @@
 #include "Vst3Location.h"
 
 #if JUCE_LINUX
+#include "TemporaryHome.h"
 #include "XErrorHandling.h"
 #endif
 
@@ -542,6 +543,13 @@ TEST (ClapHost, EditorOpensInAnX11WindowWithinItsLimits)
         GTEST_SKIP() << "no X display";
     XErrorHandling::ignoreErrors();
 
+    // The editor's update check reads a fresh cached answer in a home of the test's own: no
+    // network, and the user's cache stays as it is.
+    const TemporaryHome home;
+    ASSERT_TRUE (home.isReady());
+    ASSERT_TRUE (TemporaryHome::writeFreshCache (false, "https://calvenro.com/descargas/qyx-marlune"));
+    const auto cached = TemporaryHome::getCacheFile().loadFileAsString();
+
     auto clap = loadClap();
     ASSERT_NE (clap, nullptr);
     const auto& plugin = clap->getPlugin();
@@ -620,6 +628,7 @@ TEST (ClapHost, EditorOpensInAnX11WindowWithinItsLimits)
     clap->runMainThreadWork();
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
+    EXPECT_EQ (TemporaryHome::getCacheFile().loadFileAsString(), cached);
     EXPECT_EQ (complaints (*clap), juce::StringArray());
 }
 #endif
