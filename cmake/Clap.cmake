@@ -75,5 +75,7 @@ clap_juce_extensions_plugin (TARGET QyxMarlune
     CLAP_FEATURES audio-effect stereo
     CLAP_USE_JUCE_PARAMETER_RANGES OFF
     CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 0)
+target_compile_definitions (QyxMarlune_CLAP PRIVATE
+    CLAP_DESCRIPTION="Stereo widener: a short delay per channel, recombined as mid and side and mixed with the direct signal")
 
 set (MARLUNE_CLAP_INCLUDE_DIR "${clap_dir}/clap-libs/clap/include")
