@@ -153,9 +153,10 @@ Description: stereo widener audio plug-in ($summary, standalone)
  knobs (Intensidad, Apertura), a bypass switch and a correlation lamp that
  shows the mono compatibility of the result.
  .
- This package installs the $formats where hosts look for them
- ($folders), the standalone application qyx-marlune and
- the command marlune-render, which renders audio files through the plug-in.
+ This package installs the $formats where hosts look
+ for them ($folders), the standalone
+ application qyx-marlune and the command marlune-render, which renders
+ audio files through the plug-in.
 EOF
 (cd "$deb" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$deb/DEBIAN/md5sums"
 chmod 0644 "$deb/DEBIAN/control" "$deb/DEBIAN/md5sums"
