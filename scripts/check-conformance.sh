@@ -2,7 +2,8 @@
 # shellcheck disable=SC2317 # the counting functions are called through check()
 # The industry's conformance checks on one build's bundles, as hosts, stores and reviewers run them:
 #   check-conformance.sh release   pluginval (strictness 10, GUI tests) and Steinberg's validator
-#                                  (plain and extensive) on the VST3; lv2_validate and lv2info on the LV2
+#                                  (plain and extensive) on the VST3; lv2_validate and lv2info on the LV2;
+#                                  Qtractor's plug-in scanner on the CLAP
 #   check-conformance.sh juce8     the same on the JUCE 8 build's bundles
 #   check-conformance.sh windows   pluginval.exe and validator.exe under Wine on the Windows VST3
 #   check-conformance.sh address   pluginval on the ASan+UBSan VST3, the sanitizer runtime preloaded
@@ -28,6 +29,7 @@ build_type=Release
 [[ "$flavour" != address ]] || build_type=RelWithDebInfo
 vst3="$dir/QyxMarlune_artefacts/$build_type/VST3/Qyx Marlune.vst3"
 lv2="$dir/QyxMarlune_artefacts/$build_type/LV2/Qyx Marlune.lv2"
+clap="$dir/QyxMarlune_artefacts/$build_type/CLAP/Qyx Marlune.clap"
 [[ -d "$vst3" ]] || { echo "check-conformance.sh: no VST3 bundle at $vst3 (build the $flavour flavour first)" >&2; exit 1; }
 
 work="$dir/conformance"
@@ -171,6 +173,26 @@ lv2_checks() {
     fi
 }
 
+# Qtractor runs its scanner on every plug-in it lists: it reads "CLAP:PATH" lines and prints one
+# line per plug-in, "CLAP|name|audio in:out|MIDI in:out|parameters in:out|flags|path|index|id".
+clap_checks() {
+    local scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan line fields
+    if [[ ! -f "$clap" ]]; then
+        echo "--- skipped: no CLAP in this build (the clap-juce-extensions archive was missing when it was configured)"
+        return 0
+    fi
+    [[ -x "$scanner" ]] || { echo "check-conformance.sh: no Qtractor scanner at $scanner (bash scripts/setup.sh installs qtractor)" >&2; exit 1; }
+    line="$(echo "CLAP:$clap" | timeout 120 "$scanner" 2>&1 | grep '^CLAP|' || true)"
+    IFS='|' read -r -a fields <<< "$line"
+    if [[ ${#fields[@]} -ge 7 && "${fields[1]}" == "Qyx Marlune" && "${fields[2]}" == 2:2 && "${fields[4]}" == 3:* \
+          && ",${fields[5]}," == *,GUI,* && "${fields[6]}" == "$clap" ]]; then
+        echo "Qtractor's scanner ($flavour): $line"
+    else
+        echo "FAIL: Qtractor's scanner does not list the CLAP with our name, 2 inputs and 2 outputs, 3 parameters and an editor: '$line'"
+        failed=1
+    fi
+}
+
 # pluginval (uninstrumented) loads the instrumented module with the sanitizer runtime preloaded:
 # its parameter fuzzing, layout and rate changes run against our checked code.
 address_checks() {
@@ -213,7 +235,7 @@ windows_checks() {
 
 echo "=== Conformance: $flavour ==="
 case "$flavour" in
-    release|juce8) linux_vst3_checks; lv2_checks ;;
+    release|juce8) linux_vst3_checks; lv2_checks; clap_checks ;;
     windows) windows_checks ;;
     address) address_checks ;;
 esac

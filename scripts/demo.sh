@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The main job: installs what is needed, builds, installs the plug-ins for this
-# user, shows what a DAW sees when it loads the installed VST3 and renders a demo
-# clip through it (with a picture of the input's and the output's stereo image beside
-# its report), and writes PNG snapshots of the plug-in's window next to the
-# rendered audio. Output goes to out/demo (or the folder given as argument).
+# user (VST3, LV2, CLAP), shows what a DAW sees when it loads the installed VST3 and
+# CLAP, renders a demo clip through the VST3 (with a picture of the input's and the output's
+# stereo image beside its report), and writes PNG snapshots of the plug-in's window next to
+# the rendered audio. Output goes to out/demo (or the folder given as argument).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,10 +17,23 @@ rm -rf "$HOME/.vst3/Qyx Marlune.vst3" "$HOME/.lv2/Qyx Marlune.lv2"
 cp -R "$artefacts/VST3/Qyx Marlune.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Qyx Marlune.lv2" "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/Qyx Marlune.vst3 and $HOME/.lv2/Qyx Marlune.lv2"
+# The CLAP is built when its archive is at hand (cmake/Clap.cmake says so in one line otherwise).
+clap="$artefacts/CLAP/Qyx Marlune.clap"
+if [[ -f "$clap" ]]; then
+    mkdir -p "$HOME/.clap"
+    cp "$clap" "$HOME/.clap/"
+    echo "Installed $HOME/.clap/Qyx Marlune.clap"
+else
+    echo "CLAP skipped: this build has none (no clap-juce-extensions archive; set MARLUNE_CLAP_ARCHIVE)"
+fi
 plugin="$HOME/.vst3/Qyx Marlune.vst3"
 
 echo
 "$root/build/release/tools/marlune-host" --plugin "$plugin"
+if [[ -f "$HOME/.clap/Qyx Marlune.clap" && -f "$clap" ]]; then
+    echo
+    "$root/build/release/tools/marlune-host" --clap "$HOME/.clap/Qyx Marlune.clap"
+fi
 echo
 "$root/build/release/tools/marlune-render" --demo "$outdir" --plugin "$plugin"
 echo

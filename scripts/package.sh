@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the Linux release and the Windows cross-build (only what is
 # missing or out of date), and writes the release artefacts into dist/:
-#   QyxMarlune-VERSION-windows-x64-setup.exe  NSIS installer of the VST3 bundle
-#   qyx-marlune_VERSION_amd64.deb             Debian package (VST3, LV2, application, renderer)
+#   QyxMarlune-VERSION-windows-x64-setup.exe  NSIS installer of the VST3 bundle and the CLAP
+#   qyx-marlune_VERSION_amd64.deb             Debian package (VST3, CLAP, LV2, application, renderer)
 #   QyxMarlune-VERSION-linux-x64.tar.gz       the same programs to copy by hand
+# The CLAP comes along when its archive is at hand (MARLUNE_CLAP_ARCHIVE, else ../shared/clap);
+# without it one line says so and the packages carry the other formats.
 #   SHA256SUMS
 # Each carries the user manual (scripts/build-manual.sh): the PDF, and on Linux the HTML page too.
 # Usage: package.sh  (as root the first time, to install the packaging tools)
@@ -21,9 +23,17 @@ maintainer="Calvenro <packages@calvenro.com>"
 # Archives carry the time of the last commit, so the same commit packs the same files.
 export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
 
+clap_archive="${MARLUNE_CLAP_ARCHIVE:-$root/../shared/clap/clap-juce-extensions-51a9359.tar.gz}"
+clap_targets=()
+if [[ -f "$clap_archive" ]]; then
+    clap_targets=(QyxMarlune_CLAP)
+else
+    echo "CLAP skipped: no clap-juce-extensions archive at $clap_archive (set MARLUNE_CLAP_ARCHIVE); the packages carry no CLAP"
+fi
+
 "$root/scripts/setup.sh" windows
-"$root/scripts/build.sh" release QyxMarlune_VST3 QyxMarlune_LV2 QyxMarlune_Standalone marlune-render marlune-snapshot
-"$root/scripts/build-windows.sh" QyxMarlune_VST3
+"$root/scripts/build.sh" release QyxMarlune_VST3 QyxMarlune_LV2 QyxMarlune_Standalone marlune-render marlune-snapshot "${clap_targets[@]}"
+"$root/scripts/build-windows.sh" QyxMarlune_VST3 "${clap_targets[@]}"
 echo "=== Packaging Qyx Marlune $version (builds ready after $((SECONDS - start)) s) ==="
 
 linux="$root/build/release/QyxMarlune_artefacts/Release"
@@ -60,9 +70,14 @@ cp -R "$linux/VST3/Qyx Marlune.vst3" "$stage/linux/"
 cp -R "$linux/LV2/Qyx Marlune.lv2" "$stage/linux/"
 cp "$linux/Standalone/Qyx Marlune" "$stage/linux/qyx-marlune"
 cp "$root/build/release/tools/marlune-render" "$stage/linux/marlune-render"
+binaries=("$stage/linux/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.so" "$stage/linux/Qyx Marlune.lv2/libQyx Marlune.so"
+          "$stage/linux/qyx-marlune" "$stage/linux/marlune-render")
+if [[ ${#clap_targets[@]} -gt 0 ]]; then
+    cp "$linux/CLAP/Qyx Marlune.clap" "$stage/linux/"
+    binaries+=("$stage/linux/Qyx Marlune.clap")
+fi
 normalise "$stage/linux"
-for binary in "$stage/linux/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.so" \
-              "$stage/linux/Qyx Marlune.lv2/libQyx Marlune.so" "$stage/linux/qyx-marlune" "$stage/linux/marlune-render"; do
+for binary in "${binaries[@]}"; do
     strip_binary "$binary"
 done
 chmod 0755 "$stage/linux/qyx-marlune" "$stage/linux/marlune-render"
@@ -72,6 +87,7 @@ mkdir -p "$stage/windows/Qyx Marlune.vst3/Contents/Resources"
 cp -R "$snapshots" "$stage/windows/Qyx Marlune.vst3/Contents/Resources/"
 cp "$stage/PlugIn.ico" "$stage/windows/Qyx Marlune.vst3/"
 printf '[.ShellClassInfo]\r\nIconResource=PlugIn.ico,0\r\n' > "$stage/windows/Qyx Marlune.vst3/desktop.ini"
+[[ ${#clap_targets[@]} -eq 0 ]] || cp "$windows/CLAP/Qyx Marlune.clap" "$stage/windows/"
 normalise "$stage/windows"
 
 # --- Licence and credits, with the full licence texts ----------------------------------------
@@ -104,6 +120,16 @@ mkdir -p "$deb/DEBIAN" "$deb/usr/bin" "$deb/usr/lib/vst3" "$deb/usr/lib/lv2" "$d
     "$deb/usr/share/man/man1" "$deb/usr/share/applications" "$deb/usr/share/icons/hicolor/256x256/apps"
 cp -R "$stage/linux/Qyx Marlune.vst3" "$deb/usr/lib/vst3/"
 cp -R "$stage/linux/Qyx Marlune.lv2" "$deb/usr/lib/lv2/"
+shlibs_clap=()
+formats="VST3 and LV2 plug-ins" summary="VST3, LV2"
+folders="/usr/lib/vst3, /usr/lib/lv2"
+if [[ ${#clap_targets[@]} -gt 0 ]]; then
+    mkdir -p "$deb/usr/lib/clap"
+    cp "$stage/linux/Qyx Marlune.clap" "$deb/usr/lib/clap/"
+    shlibs_clap=(-e"$deb/usr/lib/clap/Qyx Marlune.clap")
+    formats="VST3, CLAP and LV2 plug-ins" summary="VST3, CLAP, LV2"
+    folders="/usr/lib/vst3, /usr/lib/clap, /usr/lib/lv2"
+fi
 cp -p "$stage/linux/qyx-marlune" "$stage/linux/marlune-render" "$deb/usr/bin/"
 cp "$here/qyx-marlune.desktop" "$deb/usr/share/applications/"
 cp "$stage/icon-256.png" "$deb/usr/share/icons/hicolor/256x256/apps/qyx-marlune.png"
@@ -127,7 +153,7 @@ printf 'Source: qyx-marlune\n\nPackage: qyx-marlune\nArchitecture: amd64\n' > "$
 depends="$(cd "$stage/shlibdeps" && dpkg-shlibdeps -O \
     -e"$deb/usr/bin/qyx-marlune" -e"$deb/usr/bin/marlune-render" \
     -e"$deb/usr/lib/vst3/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.so" \
-    -e"$deb/usr/lib/lv2/Qyx Marlune.lv2/libQyx Marlune.so" 2> "$stage/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')"
+    -e"$deb/usr/lib/lv2/Qyx Marlune.lv2/libQyx Marlune.so" "${shlibs_clap[@]}" 2> "$stage/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')"
 [[ -n "$depends" ]] || { cat "$stage/shlibdeps.log" >&2; echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 cat > "$deb/DEBIAN/control" << EOF
@@ -139,16 +165,17 @@ Installed-Size: $(du -sk --exclude=DEBIAN "$deb" | cut -f1)
 Depends: $depends
 Section: sound
 Priority: optional
-Description: stereo widener audio plug-in (VST3, LV2, standalone)
+Description: stereo widener audio plug-in ($summary, standalone)
  Qyx Marlune by Calvenro widens a stereo signal: each channel runs through a
  short delay of its own, the delayed pair is recombined as mid and side with
  an adjustable share of side signal and mixed with the direct signal. Two
  knobs (Intensidad, Apertura), a bypass switch and a correlation lamp that
  shows the mono compatibility of the result.
  .
- This package installs the VST3 and LV2 plug-ins where hosts look for them
- (/usr/lib/vst3, /usr/lib/lv2), the standalone application qyx-marlune and
- the command marlune-render, which renders audio files through the plug-in.
+ This package installs the $formats where hosts look
+ for them ($folders), the standalone
+ application qyx-marlune and the command marlune-render, which renders
+ audio files through the plug-in.
 EOF
 (cd "$deb" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$deb/DEBIAN/md5sums"
 chmod 0644 "$deb/DEBIAN/control" "$deb/DEBIAN/md5sums"
@@ -160,15 +187,20 @@ mkdir -p "$stage/tar/$name"
 cp -R "$stage/linux/." "$stage/tar/$name/"
 cp "$stage/LICENSE.txt" "$manual.html" "$manual.pdf" "$stage/tar/$name/"
 depends_list="$(sed -e 's/, /\n/g' <<< "$depends" | sed 's/^/    /')" version="$version" \
-    awk '{ gsub(/@VERSION@/, ENVIRON["version"]) } $0 == "@DEPENDS@" { print ENVIRON["depends_list"]; next } { print }' \
+    clap="${#clap_targets[@]}" \
+    awk '{ gsub(/@VERSION@/, ENVIRON["version"]) } $0 == "@DEPENDS@" { print ENVIRON["depends_list"]; next }
+         /^@CLAP@/ { if (ENVIRON["clap"] > 0) print substr($0, 7); next }
+         /^@NOCLAP@/ { if (ENVIRON["clap"] == 0) print substr($0, 9); next } { print }' \
     "$here/INSTALL-linux.txt" > "$stage/tar/$name/INSTALL.txt"
 chmod 0644 "$stage/tar/$name/LICENSE.txt" "$stage/tar/$name/INSTALL.txt" "$stage/tar/$name"/qyx-marlune-manual.*
 tar -C "$stage/tar" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" \
     | gzip -9n > "$dist/$name.tar.gz"
 
 # --- Windows installer ------------------------------------------------------------------------
+with_clap=()
+[[ ${#clap_targets[@]} -eq 0 ]] || with_clap=(-DCLAP="$stage/windows/Qyx Marlune.clap")
 makensis -V2 -INPUTCHARSET UTF8 \
-    -DVERSION="$version" \
+    -DVERSION="$version" "${with_clap[@]}" \
     -DBUNDLE="$stage/windows/Qyx Marlune.vst3" \
     -DLICENSE="$stage/LICENSE-windows.txt" \
     -DMANUAL="$manual.pdf" \

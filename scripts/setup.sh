@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils xdotool valgrind fonts-dejavu-core
     imagemagick icc-profiles-free
     lv2-dev sordi lilv-utils
+    qtractor
     npm
     pandoc weasyprint poppler-utils
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release artefacts (scripts/package.sh) and checks that each installs, loads and
 # uninstalls cleanly: the tarball's instructions, the Debian package (installed, used and
-# removed again; needs root) and the Windows installer in a fresh Wine prefix of its own.
+# removed again; needs root) and the Windows installer in a fresh Wine prefix of its own. The
+# CLAP is checked in each when the packages carry it (package.sh says when they do not).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,6 +16,10 @@ source "$root/scripts/wine-session.sh"
 "$root/scripts/package.sh"
 "$root/scripts/build.sh" release marlune-host marlune-render marlune-wav-compare
 "$root/scripts/build-windows.sh" marlune-render
+staged_clap="$root/build/package/linux/Qyx Marlune.clap"
+staged_windows_clap="$root/build/package/windows/Qyx Marlune.clap"
+with_clap=false
+[[ ! -f "$staged_clap" ]] || with_clap=true
 
 tools="$root/build/release/tools"
 rm -rf "$work"
@@ -78,6 +83,10 @@ for entry in "Qyx Marlune.vst3" "Qyx Marlune.lv2" qyx-marlune marlune-render INS
     [[ -e "$unpacked/$entry" ]] || fail "the tarball lacks $entry"
 done
 [[ -x "$unpacked/qyx-marlune" && -x "$unpacked/marlune-render" ]] || fail "the tarball's programs are not executable"
+if $with_clap; then
+    [[ -f "$unpacked/Qyx Marlune.clap" ]] || fail "the tarball lacks Qyx Marlune.clap"
+    grep -q 'cp "Qyx Marlune.clap" ~/.clap/' "$unpacked/INSTALL.txt" || fail "INSTALL.txt does not say to copy the CLAP into ~/.clap"
+fi
 grep -q 'SIL OPEN FONT LICENSE' "$unpacked/LICENSE.txt" || fail "LICENSE.txt lacks the fonts' licence"
 check_snapshots "$unpacked/Qyx Marlune.vst3"
 check_manual "$unpacked/qyx-marlune-manual.pdf" "$unpacked/qyx-marlune-manual.html"
@@ -89,6 +98,13 @@ cp -R "$unpacked/Qyx Marlune.lv2" "$home/.lv2/"
 HOME="$home" "$unpacked/marlune-render" --intensity 8 --apertura 10 "$clip" "$work/tarball.wav" > /dev/null
 "$tools/marlune-wav-compare" "$reference" "$work/tarball.wav"
 expect_host_sees "$home" --lv2 "$home/.lv2/Qyx Marlune.lv2"
+if $with_clap; then
+    mkdir -p "$home/.clap"
+    cp "$unpacked/Qyx Marlune.clap" "$home/.clap/"
+    expect_host_sees "$home" --clap "$home/.clap/Qyx Marlune.clap"
+    HOME="$home" "$unpacked/marlune-render" --plugin "$home/.clap/Qyx Marlune.clap" --intensity 8 --apertura 10 "$clip" "$work/tarball-clap.wav" > /dev/null
+    "$tools/marlune-wav-compare" --tolerance 0 "$reference" "$work/tarball-clap.wav"
+fi
 # The LV2 host also scans ~/.lv2, whose copy would stand in for any other bundle asked for.
 if message="$(HOME="$home" "$tools/marlune-host" --lv2 "$unpacked/Qyx Marlune.lv2" 2>&1)"; then
     fail "marlune-host loaded an LV2 bundle while another copy sits in ~/.lv2"
@@ -168,6 +184,10 @@ else
     check_manual /usr/share/doc/qyx-marlune/qyx-marlune-manual.pdf /usr/share/doc/qyx-marlune/qyx-marlune-manual.html
     expect_host_sees "$work/empty-home" --plugin "/usr/lib/vst3/Qyx Marlune.vst3"
     expect_host_sees "$work/empty-home" --lv2 "/usr/lib/lv2/Qyx Marlune.lv2"
+    if $with_clap; then
+        cmp -s "/usr/lib/clap/Qyx Marlune.clap" "$staged_clap" || fail "the package did not install the CLAP as /usr/lib/clap/Qyx Marlune.clap"
+        expect_host_sees "$work/empty-home" --clap "/usr/lib/clap/Qyx Marlune.clap"
+    fi
 
     # The installed renderer finds the system's plug-in when the user has none...
     HOME="$work/empty-home" /usr/bin/marlune-render --intensity 8 --apertura 10 "$clip" "$work/deb.wav" > /dev/null
@@ -221,7 +241,14 @@ for expected in "Publisher=Calvenro" "DisplayName=Qyx Marlune" "DisplayVersion=$
 done
 size_kb=$(( $(registry_value EstimatedSize) ))
 (( size_kb > 0 && size_kb >= $(du -sk "$staged" | cut -f1) / 2 )) || fail "EstimatedSize $size_kb KB is not the bundle's size"
-echo "  installed into Common Files\\VST3, registered (EstimatedSize $size_kb KB)"
+clap_installed="$drive/Program Files/Common Files/CLAP/Qyx Marlune.clap"
+if $with_clap; then
+    cmp -s "$clap_installed" "$staged_windows_clap" || fail "the installer did not put the CLAP into Common Files\\CLAP"
+    (( size_kb >= ($(du -sk "$staged" | cut -f1) + $(du -sk "$staged_windows_clap" | cut -f1)) * 9 / 10 )) || fail "EstimatedSize $size_kb KB leaves out the CLAP"
+    echo "  installed into Common Files\\VST3 and Common Files\\CLAP, registered (EstimatedSize $size_kb KB)"
+else
+    echo "  installed into Common Files\\VST3, registered (EstimatedSize $size_kb KB)"
+fi
 check_manual "$manual_pdf"
 [[ -s "$manual_link" ]] || fail "no Start-menu entry for the manual at $manual_link"
 grep -qa 'Qyx Marlune Manual.pdf' "$manual_link" || strings -el "$manual_link" | grep -q 'Qyx Marlune Manual.pdf' \
@@ -232,12 +259,19 @@ echo "  manual beside the uninstaller, with a Start-menu entry"
 wine "$root/build/windows/tools/marlune-render.exe" --intensity 8 --apertura 10 \
     "$(winepath -w "$clip")" "$(winepath -w "$work/windows.wav")" > /dev/null
 "$tools/marlune-wav-compare" "$reference" "$work/windows.wav"
+if $with_clap; then
+    wine "$root/build/windows/tools/marlune-render.exe" --plugin 'C:\Program Files\Common Files\CLAP\Qyx Marlune.clap' \
+        --intensity 8 --apertura 10 "$(winepath -w "$clip")" "$(winepath -w "$work/windows-clap.wav")" > /dev/null
+    "$tools/marlune-wav-compare" "$reference" "$work/windows-clap.wav"
+fi
 
 # An upgrade over an earlier install leaves exactly one clean install.
 echo leftover > "$bundle/Contents/x86_64-win/from-an-earlier-version.txt"
 echo leftover > "$drive/Program Files/Calvenro/Qyx Marlune/from-an-earlier-version.txt"
+! $with_clap || echo "an earlier version" >> "$clap_installed"
 run_wine "$setup" /S || fail "the second silent install failed"
 [[ "$(listing "$bundle")" == "$(listing "$staged")" ]] || fail "the upgrade left files of the earlier install"
+! $with_clap || cmp -s "$clap_installed" "$staged_windows_clap" || fail "the upgrade left the earlier CLAP"
 [[ ! -e "$drive/Program Files/Calvenro/Qyx Marlune/from-an-earlier-version.txt" ]] || fail "the upgrade left the earlier install's files"
 entries="$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /reg:64 | tr -d '\r' | grep -c 'Qyx Marlune' || true)"
 [[ "$entries" == 1 ]] || fail "$entries uninstall entries after the upgrade"
@@ -254,6 +288,7 @@ if wine reg query "$key" /reg:64 > /dev/null 2>&1; then fail "the uninstall entr
 ours="$(cd "$drive" && find . \( -iname '*marlune*' -o -iname '*calvenro*' \) | LC_ALL=C sort)"
 [[ "$ours" == "./$(cd "$drive" && realpath --relative-to=. "$appdata/Calvenro")" ]] || fail "after uninstalling, left: $ours"
 [[ ! -e "$drive/Program Files/Common Files/VST3" ]] || fail "the uninstall left the VST3 folder it created"
+[[ ! -e "$drive/Program Files/Common Files/CLAP" ]] || fail "the uninstall left the CLAP folder it created"
 if grep -qiE 'marlune|calvenro' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"; then
     fail "registry entries of ours are left: $(grep -iE 'marlune|calvenro' "$WINEPREFIX"/*.reg)"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows plug-in and checks it under Wine: the host-level tests (factory
-# identity and class IDs, parameters, state round trip, audio through the host) and the update
-# check's tests (WinINet), then the demo clip rendered by the Windows build against the Linux
-# build's render of the same clip, the plug-in window's snapshots against Linux's, and the
+# identity and class IDs, parameters, state round trip, audio through the host; the CLAP through
+# our own CLAP host) and the update check's tests (WinINet), then the demo clip rendered by the
+# Windows build (VST3 and CLAP) against the Linux build's render of the same clip, the plug-in window's snapshots against Linux's, and the
 # industry's validators on the Windows bundle.
 set -euo pipefail
 
@@ -41,6 +41,20 @@ render_windows() {
         "$(winepath -w "$2")" "$(winepath -w "$3")" > /dev/null
 }
 compare_renders "$out" windows render_windows
+
+windows_clap="$win/QyxMarlune_artefacts/Release/CLAP/Qyx Marlune.clap"
+if [[ -f "$windows_clap" ]]; then
+    echo "=== Demo clip: the Windows CLAP's renders (our CLAP host) against Linux renders ==="
+    windows_clap="$(winepath -w "$windows_clap")"
+    render_windows_clap() {
+        # shellcheck disable=SC2086 # the setting is a list of options
+        wine "$win/tools/marlune-render.exe" --plugin "$windows_clap" $1 \
+            "$(winepath -w "$2")" "$(winepath -w "$3")" > /dev/null
+    }
+    compare_renders "$win/render-check-clap" windows-clap render_windows_clap
+else
+    echo "--- CLAP skipped: the Windows build has none (no clap-juce-extensions archive when it was configured)"
+fi
 
 echo "=== Plug-in window: Windows snapshots against Linux snapshots ==="
 # The pictures (our own Windows libpng, libjpeg and zlib decode them) must match to the pixel;

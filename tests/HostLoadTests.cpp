@@ -12,6 +12,10 @@
 #include "TemporaryHome.h"
 #include "Vst3Location.h"
 
+#if MARLUNE_HAS_CLAP
+ #include "ClapPluginInstance.h"
+#endif
+
 #if JUCE_LINUX
  #include <dlfcn.h>
 #endif
@@ -43,11 +47,12 @@ namespace
         return nullptr;
     }
 
-    // LV2 carries no value texts and fixed ports, so only VST3 shows our texts and the mono layout.
+    // LV2 carries no value texts and fixed ports, so only VST3 and CLAP show our texts and the mono layout.
     enum class Format
     {
         vst3,
-        lv2
+        lv2,
+        clap
     };
 
     void expectWhatADawSees (juce::AudioPluginInstance& instance, Format format)
@@ -65,10 +70,10 @@ namespace
             EXPECT_EQ (p->getText (0.0f, 32), "1");
             EXPECT_EQ (p->getText (1.0f, 32), "10");
             EXPECT_EQ (p->getLabel(), juce::String());
-            if (format == Format::vst3)
+            if (format != Format::lv2)
                 EXPECT_EQ (p->getText (0.5f, 32), "6"); // 5.5 rounds to even
         }
-        if (format == Format::vst3)
+        if (format != Format::lv2)
         {
             EXPECT_EQ (bypass->getText (0.0f, 32), "Off");
             EXPECT_EQ (bypass->getText (1.0f, 32), "On");
@@ -84,7 +89,7 @@ namespace
             return l;
         };
         EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-        EXPECT_EQ (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())), format == Format::vst3);
+        EXPECT_EQ (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())), format != Format::lv2);
         EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
         EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
 
@@ -112,7 +117,7 @@ namespace
         instance.processBlock (buffer, midi);
 
         // JUCE's LV2 host keeps its own control-port values across a state restore.
-        if (format == Format::vst3)
+        if (format != Format::lv2)
         {
             EXPECT_NEAR (intensity->getValue(), savedIntensity, 1e-6f);
             EXPECT_NEAR (apertura->getValue(), savedApertura, 1e-6f);
@@ -318,6 +323,28 @@ TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
 
     expectWhatADawSees (*instance, Format::vst3);
 }
+
+#if MARLUNE_HAS_CLAP
+TEST (HostLoad, ClapInstanceBehavesAsADawExpects)
+{
+    juce::String error;
+    auto instance = ClapPluginInstance::load (HostedPlugin::bundle ("MARLUNE_CLAP", MARLUNE_CLAP_FILE), error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    juce::PluginDescription description;
+    instance->fillInPluginDescription (description);
+    EXPECT_EQ (description.name, "Qyx Marlune");
+    EXPECT_EQ (description.manufacturerName, "Calvenro");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_EQ (description.category, "audio-effect|stereo");
+
+    // No host-bypass parameter of the wrapper's own: CLAP hosts bypass a plug-in themselves.
+    EXPECT_EQ (instance->getBypassParameter(), nullptr);
+    EXPECT_EQ (instance->getParameters().size(), 3);
+
+    expectWhatADawSees (*instance, Format::clap);
+}
+#endif
 
 #if JUCE_LINUX
 TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)

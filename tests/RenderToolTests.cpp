@@ -22,11 +22,11 @@ namespace
         return juce::File (path != nullptr ? path : MARLUNE_VST3_BUNDLE);
     }
 
-    ChildRun::Result runTool (juce::StringArray args, bool withPlugin = true)
+    ChildRun::Result runTool (juce::StringArray args, bool withPlugin = true, const juce::File& plugin = vst3Bundle())
     {
         if (withPlugin)
         {
-            args.insert (0, vst3Bundle().getFullPathName());
+            args.insert (0, plugin.getFullPathName());
             args.insert (0, "--plugin");
         }
         args.insert (0, renderTool().getFullPathName());
@@ -341,6 +341,7 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndTouchesNothing)
     const auto out = existing.getFullPathName();
 
     folder.getChildFile ("notes.wav").replaceWithText ("not audio");
+    folder.getChildFile ("fake.clap").replaceWithText ("not a library");
     folder.getChildFile ("a-file").replaceWithText ("plain file");
     writeInt16Wav (folder.getChildFile ("three.wav"), makeMusic (3, 100, 44100.0), 44100);
     folder.getChildFile ("sub").createDirectory();
@@ -384,6 +385,9 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndTouchesNothing)
         { "picture is the input", { in, out, "--picture", in }, "would replace the input or the output" },
         { "picture is a folder", { in, out, "--picture", path ("sub") }, "cannot write the picture '" + path ("sub") + "': it is a folder" },
         { "picture folder missing", { in, out, "--picture", path ("nowhere/p.png") }, "folder '" + path ("nowhere") + "' does not exist" },
+       #if MARLUNE_HAS_CLAP
+        { "CLAP is not one", { in, out, "--plugin", path ("fake.clap") }, "cannot load the plug-in from '" + path ("fake.clap") + "'", false },
+       #endif
     };
 
     const auto filesBefore = filesInFolder();
@@ -513,3 +517,51 @@ TEST_F (RenderTool, PictureShowsHowTheStereoImageChanged)
         }
     }
 }
+
+#if MARLUNE_HAS_CLAP
+// Through the CLAP (our own CLAP host in the tool) the demo, an uneven setting in odd-sized blocks
+// and a mono file come out as through the VST3, to the bit.
+TEST_F (RenderTool, ClapRendersAsTheVst3)
+{
+    const juce::File clap (MARLUNE_CLAP_FILE);
+    ASSERT_TRUE (clap.existsAsFile()) << clap.getFullPathName();
+
+    for (const auto& [name, plugin] : { std::make_pair ("vst3", vst3Bundle()), std::make_pair ("clap", clap) })
+    {
+        const auto run = runTool ({ "--demo", folder.getChildFile (juce::String ("demo-") + name).getFullPathName() }, true, plugin);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+    const auto vst3Demo = readAudio (folder.getChildFile ("demo-vst3/demo-widened.wav"));
+    EXPECT_GT (vst3Demo.getNumSamples(), 0);
+    EXPECT_EQ (firstDifference (readAudio (folder.getChildFile ("demo-clap/demo-widened.wav")), vst3Demo), -1);
+
+    struct Case
+    {
+        const char* name;
+        int channels;
+        juce::StringArray setting;
+    };
+    const Case cases[] = { { "uneven", 2, { "--intensity", "3.7", "--apertura", "5.5", "--block-size", "333" } },
+                           { "bypassed", 2, { "--intensity", "9", "--bypass", "--block-size", "64" } },
+                           { "mono", 1, { "--intensity", "10", "--apertura", "10" } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = folder.getChildFile (juce::String (c.name) + ".wav");
+        writeFloatWav (input, makeMusic (c.channels, 44100, 44100.0), 44100);
+        juce::AudioBuffer<float> renders[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto output = folder.getChildFile (juce::String (c.name) + (i == 0 ? "-vst3.wav" : "-clap.wav"));
+            auto args = c.setting;
+            args.insert (0, output.getFullPathName());
+            args.insert (0, input.getFullPathName());
+            const auto run = runTool (args, true, i == 0 ? vst3Bundle() : clap);
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            renders[i] = readAudio (output);
+        }
+        EXPECT_EQ (renders[0].getNumChannels(), c.channels);
+        EXPECT_EQ (firstDifference (renders[1], renders[0]), -1);
+    }
+}
+#endif

@@ -1,4 +1,4 @@
-// marlune-host: loads the Qyx Marlune VST3 (or LV2) bundle as a DAW does and prints what the host sees.
+// marlune-host: loads the Qyx Marlune VST3 (or LV2, or CLAP) as a DAW does and prints what the host sees.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -6,6 +6,10 @@
 
 #include "Lv2Location.h"
 #include "Vst3Location.h"
+
+#if MARLUNE_HAS_CLAP
+    #include "ClapPluginInstance.h"
+#endif
 
 namespace
 {
@@ -15,15 +19,11 @@ namespace
         return 1;
     }
 
-    constexpr auto usage = "usage: marlune-host [--plugin PATH.vst3 | --lv2 PATH.lv2]";
+    constexpr auto usage = "usage: marlune-host [--plugin PATH.vst3 | --lv2 PATH.lv2 | --clap PATH.clap]";
 
-    int show (const juce::File& plugin, juce::AudioPluginFormat& format, const juce::PluginDescription& d)
+    int show (const juce::File& plugin, const juce::String& formatName, const juce::PluginDescription& d,
+              std::unique_ptr<juce::AudioPluginInstance> instance)
     {
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (d, 44100.0, 512, error);
-        if (instance == nullptr)
-            return fail ("cannot create the plug-in: " + error);
-
         // The instance's own buses: what a DAW connects, whatever the scan's description says.
         const auto buses = [&instance] (bool isInput)
         {
@@ -33,7 +33,7 @@ namespace
             return names.joinIntoString (", ");
         };
 
-        std::cout << "Plug-in:   " << plugin.getFullPathName() << " (" << format.getName() << ")\n"
+        std::cout << "Plug-in:   " << plugin.getFullPathName() << " (" << formatName << ")\n"
                   << "Name:      " << d.name << "\n"
                   << "Vendor:    " << d.manufacturerName << "\n"
                   << "Version:   " << d.version << "\n"
@@ -57,6 +57,15 @@ namespace
         return 0;
     }
 
+    int show (const juce::File& plugin, juce::AudioPluginFormat& format, const juce::PluginDescription& d)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (d, 44100.0, 512, error);
+        if (instance == nullptr)
+            return fail ("cannot create the plug-in: " + error);
+        return show (plugin, format.getName(), d, std::move (instance));
+    }
+
     int showVst3 (const juce::File& plugin)
     {
         juce::VST3PluginFormat format;
@@ -65,6 +74,21 @@ namespace
         if (found.isEmpty())
             return fail ("no VST3 plug-in class found in " + plugin.getFullPathName());
         return show (plugin, format, *found[0]);
+    }
+
+    int showClap (const juce::File& plugin)
+    {
+       #if MARLUNE_HAS_CLAP
+        juce::String error;
+        auto instance = ClapPluginInstance::load (plugin, error);
+        if (instance == nullptr)
+            return fail ("cannot create the plug-in: " + error);
+        juce::PluginDescription d;
+        instance->fillInPluginDescription (d);
+        return show (plugin, "CLAP", d, std::move (instance));
+       #else
+        return fail ("this build has no CLAP host: cannot load " + plugin.getFullPathName());
+       #endif
     }
 
     int showLv2 (const juce::File& bundle)
@@ -92,13 +116,13 @@ namespace
     int run (const juce::StringArray& args)
     {
         auto plugin = Vst3Location::defaultBundle();
-        auto lv2 = false;
+        juce::String option ("--plugin");
 
         for (int i = 0; i < args.size(); ++i)
         {
-            if ((args[i] == "--plugin" || args[i] == "--lv2") && i + 1 < args.size())
+            if ((args[i] == "--plugin" || args[i] == "--lv2" || args[i] == "--clap") && i + 1 < args.size())
             {
-                lv2 = args[i] == "--lv2";
+                option = args[i];
                 plugin = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
             }
             else if (args[i] == "--help" || args[i] == "-h")
@@ -113,7 +137,9 @@ namespace
         if (! plugin.exists())
             return fail ("no plug-in at " + plugin.getFullPathName());
 
-        return lv2 ? showLv2 (plugin) : showVst3 (plugin);
+        if (option == "--lv2")
+            return showLv2 (plugin);
+        return option == "--clap" ? showClap (plugin) : showVst3 (plugin);
     }
 } // namespace
 

@@ -1,12 +1,17 @@
 // marlune-render: renders an audio file through the built Qyx Marlune VST3 bundle, loaded
-// through the framework's VST3 hosting exactly as a DAW loads it, and reports what it did.
+// through the framework's VST3 hosting exactly as a DAW loads it (or through the CLAP, loaded
+// by our own CLAP host), and reports what it did.
 //
 //   marlune-render IN OUT [--intensity 1..10] [--apertura 1..10] [--bypass]
-//                  [--block-size N] [--plugin PATH.vst3] [--picture FILE.png]
+//                  [--block-size N] [--plugin PATH.vst3|PATH.clap] [--picture FILE.png]
 //   marlune-render [--demo DIR] [options]     no files: renders a generated demo clip
 #include "FloatWavWriter.h"
 #include "StereoPicture.h"
 #include "Vst3Location.h"
+
+#if MARLUNE_HAS_CLAP
+    #include "ClapPluginInstance.h"
+#endif
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,7 +35,7 @@ namespace
 {
     constexpr auto toolName = "marlune-render";
     constexpr auto usage = "usage: marlune-render IN OUT [--intensity 1..10] [--apertura 1..10] [--bypass] "
-                           "[--block-size 1..65536] [--plugin PATH.vst3] [--picture FILE.png] | marlune-render [--demo DIR] [options]";
+                           "[--block-size 1..65536] [--plugin PATH.vst3|PATH.clap] [--picture FILE.png] | marlune-render [--demo DIR] [options]";
 
     volatile std::sig_atomic_t interrupted = 0;
 
@@ -180,21 +185,40 @@ namespace
         return reader;
     }
 
+    std::unique_ptr<juce::AudioPluginInstance> openPlugin (const juce::File& bundle, double sampleRate, int blockSize)
+    {
+        juce::String error;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+
+        if (bundle.hasFileExtension ("clap"))
+        {
+           #if MARLUNE_HAS_CLAP
+            instance = ClapPluginInstance::load (bundle, error);
+           #else
+            throw Failure { "this build of " + juce::String (toolName) + " has no CLAP host; render through the VST3" };
+           #endif
+        }
+        else
+        {
+            juce::VST3PluginFormat format;
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, Vst3Location::fileToOpen (bundle).getFullPathName());
+            if (found.isEmpty())
+                throw Failure { "no VST3 plug-in found in " + quoted (bundle) };
+            instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+        }
+
+        if (instance == nullptr)
+            throw Failure { "cannot load the plug-in from " + quoted (bundle) + ": " + error };
+        return instance;
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize, int numChannels)
     {
         if (! bundle.exists())
             throw Failure { "no plug-in at " + quoted (bundle) + " (build and install it, or pass --plugin PATH.vst3)" };
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, Vst3Location::fileToOpen (bundle).getFullPathName());
-        if (found.isEmpty())
-            throw Failure { "no VST3 plug-in found in " + quoted (bundle) };
-
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-        if (instance == nullptr)
-            throw Failure { "cannot load the plug-in from " + quoted (bundle) + ": " + error };
+        auto instance = openPlugin (bundle, sampleRate, blockSize);
 
         const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
@@ -533,7 +557,7 @@ namespace
         if (args.contains ("--help") || args.contains ("-h"))
         {
             std::cout << usage << "\n"
-                      << "Renders IN (WAV or AIFF) through the Qyx Marlune VST3 plug-in into OUT, a 32-bit float WAV at IN's rate.\n"
+                      << "Renders IN (WAV or AIFF) through the Qyx Marlune VST3 (or CLAP) plug-in into OUT, a 32-bit float WAV at IN's rate.\n"
                       << "--picture FILE.png draws the input's and the output's stereo image side by side: goniometers\n"
                       << "(mid up, side across), L-R correlation over time and levels.\n"
                       << "Without files, writes a demo clip, its widened version and their picture into DIR (default ./marlune-demo).\n"

@@ -1,6 +1,7 @@
-; Windows installer for Qyx Marlune: puts the VST3 bundle into the system's VST3 folder.
-; makensis -DVERSION=x.y.z -DBUNDLE=<staged bundle> -DLICENSE=<text> -DMANUAL=<pdf> -DICON=<.ico>
-;          -DSIDE_BITMAP=<164x314 .bmp> -DOUTFILE=<exe> installer.nsi
+; Windows installer for Qyx Marlune: puts the VST3 bundle into the system's VST3 folder and
+; the CLAP into the system's CLAP folder.
+; makensis -DVERSION=x.y.z -DBUNDLE=<staged bundle> [-DCLAP=<staged .clap>] -DLICENSE=<text>
+;          -DMANUAL=<pdf> -DICON=<.ico> -DSIDE_BITMAP=<164x314 .bmp> -DOUTFILE=<exe> installer.nsi
 
 ; A 64-bit installer: the plug-in is for 64-bit hosts only, and 32-bit Windows refuses to start it.
 Target amd64-unicode
@@ -24,6 +25,8 @@ BrandingText "${COMPANY}"
 ; The uninstaller, the licence and the manual live here; the plug-in goes where hosts look for it.
 InstallDir "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
 !define BUNDLE_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+!define CLAP_DIR "$COMMONFILES64\CLAP"
+!define CLAP_FILE "${CLAP_DIR}\${PRODUCT}.clap"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
@@ -37,7 +40,11 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 ${COMPANY}, GNU GPL version
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_BITMAP}"
+!ifdef CLAP
+!define MUI_WELCOMEPAGE_TEXT "This will install the ${PRODUCT} ${VERSION} plug-in for 64-bit hosts in both formats, VST3 and CLAP, into$\r$\n$\r$\n${BUNDLE_DIR}$\r$\n${CLAP_FILE}$\r$\n$\r$\nwhere your DAW finds them. Close your DAW before continuing.$\r$\n$\r$\n$_CLICK"
+!else
 !define MUI_WELCOMEPAGE_TEXT "This will install the ${PRODUCT} ${VERSION} VST3 plug-in for 64-bit hosts into$\r$\n$\r$\n${BUNDLE_DIR}$\r$\n$\r$\nwhere your DAW finds it. Close your DAW before continuing.$\r$\n$\r$\n$_CLICK"
+!endif
 !define MUI_LICENSEPAGE_TEXT_TOP "Licence and credits of ${PRODUCT} and the software it contains."
 !define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} has been installed. Rescan plug-ins in your DAW to find it under ${COMPANY}."
 
@@ -71,6 +78,7 @@ Section "${PRODUCT}"
     ; An earlier version's files go first, so an upgrade leaves nothing of it behind.
     !insertmacro ClearAttributes
     RMDir /r "${BUNDLE_DIR}"
+    Delete "${CLAP_FILE}"
     RMDir /r "$INSTDIR"
 
     SetOutPath "${BUNDLE_DIR}"
@@ -78,6 +86,10 @@ Section "${PRODUCT}"
     SetFileAttributes "${BUNDLE_DIR}\desktop.ini" HIDDEN|SYSTEM|READONLY
     SetFileAttributes "${BUNDLE_DIR}\PlugIn.ico" HIDDEN|SYSTEM|READONLY
     SetFileAttributes "${BUNDLE_DIR}" READONLY
+!ifdef CLAP
+    SetOutPath "${CLAP_DIR}"
+    File "/oname=${PRODUCT}.clap" "${CLAP}"
+!endif
 
     SetOutPath "$INSTDIR"
     File "/oname=LICENSE.txt" "${LICENSE}"
@@ -89,6 +101,10 @@ Section "${PRODUCT}"
     ${GetSize} "${BUNDLE_DIR}" "/S=0K" $0 $1 $2
     ${GetSize} "$INSTDIR" "/S=0K" $3 $1 $2
     IntOp $0 $0 + $3
+!ifdef CLAP
+    ${GetSize} "${CLAP_DIR}" "/M=${PRODUCT}.clap /S=0K /G=0" $3 $1 $2
+    IntOp $0 $0 + $3
+!endif
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
@@ -105,8 +121,10 @@ SectionEnd
 Section "Uninstall"
     !insertmacro ClearAttributes
     RMDir /r "${BUNDLE_DIR}"
-    ; The shared VST3 folder goes only if nothing else is in it.
+    Delete "${CLAP_FILE}"
+    ; The shared VST3 and CLAP folders go only if nothing else is in them.
     RMDir "$COMMONFILES64\VST3"
+    RMDir "${CLAP_DIR}"
     Delete "$INSTDIR\${UNINSTALLER}"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\${MANUAL_PDF}"

@@ -50,6 +50,15 @@ namespace
         return juce::String (juce::roundToInt (value));
     }
 
+    // A typed "nan" would reach the parameter as NaN and silence the output for the rest of the
+    // session. Texts that are no finite number count as the lowest value, as texts without any
+    // number already do.
+    float numberFromText (const juce::String& text)
+    {
+        const auto value = text.getFloatValue();
+        return std::isfinite (value) ? value : 1.0f;
+    }
+
     // A target within rounding of the current one leaves a running ramp alone. JUCE versions
     // disagree here (exact comparison, this tolerance, or none, which would restart the ramp
     // every block and make the sound depend on the block size), so the rule is kept here.
@@ -68,7 +77,7 @@ namespace
 juce::AudioProcessorValueTreeState::ParameterLayout MarluneAudioProcessor::createParameterLayout()
 {
     const juce::NormalisableRange<float> scale { 1.0f, 10.0f, 0.01f, 1.0f };
-    const auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToWholeNumber);
+    const auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToWholeNumber).withValueFromStringFunction (numberFromText);
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterIDs::intensity, "Intensidad", scale, 1.0f, attributes));
