@@ -7,6 +7,8 @@ set (MARLUNE_PRODUCT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/ParameterIDs.h
+    ${CMAKE_CURRENT_LIST_DIR}/processor/Utf8Check.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/processor/Utf8Check.h
     ${CMAKE_CURRENT_LIST_DIR}/editor/BypassButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/BypassButton.h
     ${CMAKE_CURRENT_LIST_DIR}/editor/ChromeKnobLookAndFeel.cpp

@@ -166,6 +166,11 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
     const auto otherRoot = goodXml.replace ("PARAMETERS", "SETTINGS");
     const auto truncatedValid = makeBlock (magic, goodXml.getNumBytesAsUTF8() + 5000, goodXml);
 
+    // A damaged '<' that became a two-byte lead: JUCE 8's own check let the block through and
+    // loaded it, JUCE 7's refused it.
+    auto leadBeforeAscii = makeBlock (magic, goodXml.getNumBytesAsUTF8(), goodXml);
+    leadBeforeAscii[8 + goodXml.indexOf ("<PARAM id=\"bypass\"")] = (char) 0xc3;
+
     // Found by fuzzing: invalid UTF-8 lead bytes made the framework's decoder read past the block.
     juce::MemoryOutputStream damagedUtf8;
     juce::Base64::convertFromBase64 (damagedUtf8, "VkMyIaUAAAA8P3htbCD/////////////////////////////////////////////////////////////////////////////////dmUlcnMlb249IjEuMCIgIWVuY29kaW5nPSJVVEYtOCI/PjxQQVJBTQ==");
@@ -187,6 +192,7 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         { "XML cut short by its length", makeBlock (magic, 60, goodXml), false },
         { "wrong root element", makeBlock (magic, otherRoot.getNumBytesAsUTF8(), otherRoot), false },
         { "damaged UTF-8", damagedUtf8.getMemoryBlock(), false },
+        { "two-byte lead before an ASCII byte", leadBeforeAscii, false },
         { "valid", valid, true },
         { "length beyond the data", truncatedValid, true },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },

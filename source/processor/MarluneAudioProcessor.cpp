@@ -1,6 +1,7 @@
 #include "MarluneAudioProcessor.h"
 
 #include "ParameterIDs.h"
+#include "Utf8Check.h"
 #include "editor/MarluneAudioProcessorEditor.h"
 
 #include <cmath>
@@ -18,7 +19,8 @@ namespace
 
     // The same checks as the framework's getXmlFromBinary, but with the text validated
     // as UTF-8 first: the framework's decoder trusts a damaged block's lead bytes and
-    // reads past the end of the host's buffer.
+    // reads past the end of the host's buffer. The check is our own so that a damaged
+    // block gets the same verdict whichever framework version the product is built with.
     std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8)
@@ -39,7 +41,7 @@ namespace
         if (const auto* terminator = std::memchr (bytes + 8, 0, (size_t) textBytes))
             textBytes = (int) (static_cast<const char*> (terminator) - (bytes + 8));
 
-        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        if (! Utf8Check::isValid (bytes + 8, (size_t) textBytes))
             return {};
 
         return juce::parseXML (juce::String::fromUTF8 (bytes + 8, textBytes));
@@ -252,7 +254,16 @@ void MarluneAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void MarluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = parameters.copyState().createXml())
+    auto state = parameters.copyState();
+
+    // After a restore the tree still holds the loaded text ("7.65") where the parameter holds
+    // the nearest step (7.6499996f). JUCE 7 writes the parameter's value back, JUCE 8 keeps the
+    // text as close enough: writing every value out saves the same block in both.
+    for (auto child : state)
+        if (auto* value = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+            child.setProperty ("value", value->load(), nullptr);
+
+    if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
