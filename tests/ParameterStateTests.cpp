@@ -165,6 +165,9 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
     const auto lowerCase = goodXml.replace ("PARAMETERS", "parameters");
     const auto otherRoot = goodXml.replace ("PARAMETERS", "SETTINGS");
     const auto truncatedValid = makeBlock (magic, goodXml.getNumBytesAsUTF8() + 5000, goodXml);
+    const auto piBeforeText = goodXml.replace ("<PARAM id=\"bypass\"", "<?x?>b<PARAM id=\"bypass\"");
+    juce::MemoryOutputStream fuzzedHang;
+    juce::Base64::convertFromBase64 (fuzzedHang, "VkMyIaUAPz48UEFSQW5FVEVSUz48UEFTPjxQQVJBPz48UEFSUz48UEFTPjxQQVJBP1RFUlM+PD8+PFBBUkFuRVRFUlM+PFBBUz48UEE/PlJBUFI8QVI+PFBBUz48UEFSQT9URVJTPjxQQVM+PFBBUk1URVJTAABURVJTPgA=");
 
     // A damaged '<' that became a two-byte lead: JUCE 8's own check let the block through and
     // loaded it, JUCE 7's refused it.
@@ -193,6 +196,9 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         { "wrong root element", makeBlock (magic, otherRoot.getNumBytesAsUTF8(), otherRoot), false },
         { "damaged UTF-8", damagedUtf8.getMemoryBlock(), false },
         { "two-byte lead before an ASCII byte", leadBeforeAscii, false },
+        // Found by fuzzing: the framework's parser never returned from these.
+        { "processing instruction before text", makeBlock (magic, piBeforeText.getNumBytesAsUTF8(), piBeforeText), false },
+        { "processing instruction in a damaged block", fuzzedHang.getMemoryBlock(), false },
         { "valid", valid, true },
         { "length beyond the data", truncatedValid, true },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },

@@ -44,7 +44,15 @@ namespace
         if (! Utf8Check::isValid (bytes + 8, (size_t) textBytes))
             return {};
 
-        return juce::parseXML (juce::String::fromUTF8 (bytes + 8, textBytes));
+        const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
+
+        // The framework's parser loops for ever on a processing instruction followed by text
+        // inside an element ("<A><?x?>b</A>", found by fuzzing); the only one a saved block
+        // holds is the declaration that opens it.
+        if (text.trimStart().indexOf (1, "<?") >= 0)
+            return {};
+
+        return juce::parseXML (text);
     }
 
     juce::String valueToWholeNumber (float value, int /*maximumStringLength*/)
