@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: a release build, the
 # Windows cross-build checked under Wine, the release packages installed and removed again,
-# an AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run, a
+# an AddressSanitizer+UndefinedBehaviorSanitizer build with bounded fuzzing runs, a
 # ThreadSanitizer build, and a build against JUCE 8 whose renders must equal the release
 # build's (skipped when the JUCE 8 archive is absent). Each flavour but the thread-sanitizer one
 # ends with the industry's conformance checks on the bundles it built (scripts/check-conformance.sh).
@@ -25,12 +25,13 @@ run_ctest() {
     (cd "$root/build/$1" && xvfb-run -a -s "-screen 0 2800x1600x24" ctest --output-on-failure --timeout 600)
 }
 
-fuzz_state() {
-    local corpus
+# Each fuzzer starts from its committed seeds; what it adds to the corpus is thrown away.
+fuzz() {
+    local name="$1" corpus
     corpus="$(mktemp -d)"
-    cp "$root"/tests/fuzz/corpus/* "$corpus"/
-    echo "Fuzzing saved-state loading for ${MARLUNE_FUZZ_SECONDS:-60} s"
-    "$root/build/address/tests/marlune_state_fuzzer" -max_total_time="${MARLUNE_FUZZ_SECONDS:-60}" \
+    cp "$root/tests/fuzz/corpus/$name"/* "$corpus"/
+    echo "Fuzzing $2 for ${MARLUNE_FUZZ_SECONDS:-60} s"
+    "$root/build/address/tests/marlune_${name}_fuzzer" -max_total_time="${MARLUNE_FUZZ_SECONDS:-60}" \
         -rss_limit_mb=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
     rm -rf "$corpus"
 }
@@ -55,7 +56,8 @@ for flavour in "${flavours[@]}"; do
     echo "built in $((SECONDS - start)) s"
     run_ctest "$flavour"
     if [[ "$flavour" == address ]]; then
-        fuzz_state
+        fuzz state "saved-state loading"
+        fuzz update "the update check's answer decision"
     fi
     # ThreadSanitizer has no preloadable runtime for an uninstrumented host: the validators
     # check the address build's bundle under the sanitizers.

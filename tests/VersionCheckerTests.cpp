@@ -524,3 +524,49 @@ TEST_F (VersionCheckerTest, EmptyCallbackStillUsesTheCache)
         EXPECT_EQ (server.getRequests(), 1);
     }
 }
+
+//==============================================================================
+namespace
+{
+struct BodyCase
+{
+    const char* name;
+    std::string body;
+    bool decided; // false: no answer at all, nothing cached
+    bool update;
+    const char* downloadUrl;
+};
+
+const std::string overTheLimit = R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"})"
+                                 + std::string ((size_t) CalvenroVersionChecker::maxAnswerBytes, ' ');
+
+const BodyCase bodyCases[] = {
+    { "update", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"})", true, true, "https://calvenro.com/a" },
+    { "no update drops the address", R"({"hay_actualizacion": false, "url_descarga": "https://calvenro.com/a"})", true, false, "" },
+    { "capitals in the scheme", R"({"hay_actualizacion": true, "url_descarga": "HTTP://calvenro.com/a"})", true, true, "HTTP://calvenro.com/a" },
+    { "local program", R"({"hay_actualizacion": true, "url_descarga": "C:\\Windows\\System32\\calc.exe"})", true, true, "" },
+    { "file address", R"({"hay_actualizacion": true, "url_descarga": "file:///etc/passwd"})", true, true, "" },
+    { "script address", R"j({"hay_actualizacion": true, "url_descarga": "javascript:alert(1)"})j", true, true, "" },
+    { "scheme without a host", R"({"hay_actualizacion": true, "url_descarga": "https://"})", true, true, "" },
+    { "address that is no string", R"({"hay_actualizacion": true, "url_descarga": ["https://calvenro.com/a"]})", true, true, "" },
+    { "JSON array", R"([{"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"}])", false, false, "" },
+    { "HTML page", "<html><body>500</body></html>", false, false, "" },
+    { "empty", "", false, false, "" },
+    { "over the limit", overTheLimit, false, false, "" },
+};
+} // namespace
+
+TEST (VersionCheckerAnswer, DecidesOnTheBodyAlone)
+{
+    for (const auto& c : bodyCases)
+    {
+        const auto answer = CalvenroVersionChecker::decide (c.body.data(), c.body.size());
+        ASSERT_EQ (answer.has_value(), c.decided) << c.name;
+
+        if (answer.has_value())
+        {
+            EXPECT_EQ (answer->updateAvailable, c.update) << c.name;
+            EXPECT_EQ (answer->downloadUrl, juce::String (c.downloadUrl)) << c.name;
+        }
+    }
+}

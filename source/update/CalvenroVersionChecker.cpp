@@ -22,7 +22,7 @@ bool isJsonObject (const juce::var& json)
 }
 
 // Reads the whole answer, or fails when it is longer than the checker accepts.
-bool readAnswer (juce::WebInputStream& stream, juce::String& answer)
+bool readAnswer (juce::WebInputStream& stream, juce::MemoryBlock& answer)
 {
     // An announced length over the limit fails before a byte of the body is read.
     if (stream.getTotalLength() > CalvenroVersionChecker::maxAnswerBytes)
@@ -36,8 +36,26 @@ bool readAnswer (juce::WebInputStream& stream, juce::String& answer)
     if (stream.isError() || received.getDataSize() > (size_t) CalvenroVersionChecker::maxAnswerBytes)
         return false; // broken off half-way, or too long
 
-    answer = received.toString();
+    answer = received.getMemoryBlock();
     return true;
+}
+
+// The service's answer and the cache file share their keys.
+CalvenroVersionChecker::Answer answerFrom (const juce::var& json)
+{
+    if (! static_cast<bool> (json.getProperty ("hay_actualizacion", false)))
+        return {};
+
+    auto url = json.getProperty ("url_descarga", {}).toString();
+
+    if (! isWebPageAddress (url))
+        url = {};
+
+    return { true,
+             static_cast<bool> (json.getProperty ("es_mayor", false)),
+             json.getProperty ("version_disponible", {}).toString(),
+             json.getProperty ("changelog", {}).toString(),
+             url };
 }
 } // namespace
 
@@ -106,7 +124,7 @@ void CalvenroVersionChecker::run()
     // The curl back-end's connect() also returns true for a refused or timed-out
     // connection; only isError() tells.
     auto succeeded = stream.connect (nullptr) && ! stream.isError();
-    juce::String body;
+    juce::MemoryBlock body;
 
     if (succeeded && ! threadShouldExit())
         succeeded = readAnswer (stream, body);
@@ -119,15 +137,26 @@ void CalvenroVersionChecker::run()
     if (! succeeded || threadShouldExit())
         return;
 
-    const auto json = juce::JSON::parse (body);
-
-    if (isJsonObject (json))
+    if (const auto answer = decide (body.getData(), body.getSize()))
     {
-        applyResponse (json);
+        apply (*answer);
         writeCache();
     }
 
     postResult();
+}
+
+std::optional<CalvenroVersionChecker::Answer> CalvenroVersionChecker::decide (const void* body, size_t numBytes)
+{
+    if (numBytes > (size_t) maxAnswerBytes)
+        return std::nullopt;
+
+    const auto json = juce::JSON::parse (juce::String::createStringFromData (body, (int) numBytes));
+
+    if (! isJsonObject (json))
+        return std::nullopt;
+
+    return answerFrom (json);
 }
 
 juce::File CalvenroVersionChecker::getCacheFile() const
@@ -164,7 +193,7 @@ bool CalvenroVersionChecker::loadCache()
     if (json.getProperty ("checkedAgainstVersion", {}).toString() != currentVersion)
         return false;
 
-    applyResponse (json);
+    apply (answerFrom (json));
     return true;
 }
 
@@ -179,7 +208,7 @@ void CalvenroVersionChecker::writeCache()
 
     file.getParentDirectory().createDirectory();
 
-    // The last five keys are the answer's own, so the file reads back through applyResponse.
+    // The last five keys are the answer's own, so the file reads back through answerFrom.
     auto* cache = new juce::DynamicObject();
     const juce::var cacheVar (cache);
     cache->setProperty ("checkedAtMs", juce::Time::currentTimeMillis());
@@ -198,30 +227,18 @@ void CalvenroVersionChecker::writeCache()
     file.replaceWithText (juce::JSON::toString (cacheVar), false, false, "\r\n");
 }
 
-void CalvenroVersionChecker::applyResponse (const juce::var& json)
+void CalvenroVersionChecker::apply (const Answer& answer)
 {
-    if (! static_cast<bool> (json.getProperty ("hay_actualizacion", false)))
-    {
-        updateAvailable = false;
-        return;
-    }
-
-    const bool major = json.getProperty ("es_mayor", false);
-    auto url = json.getProperty ("url_descarga", {}).toString();
-
-    if (! isWebPageAddress (url))
-        url = {};
-
     {
         const juce::ScopedLock sl (resultLock);
-        availableVersion = json.getProperty ("version_disponible", {}).toString();
-        changelog = json.getProperty ("changelog", {}).toString();
-        downloadUrl = url;
+        availableVersion = answer.availableVersion;
+        changelog = answer.changelog;
+        downloadUrl = answer.downloadUrl;
     }
 
     // The owner reads updateAvailable first, so it is written last.
-    majorUpdate = major;
-    updateAvailable = true;
+    majorUpdate = answer.majorUpdate;
+    updateAvailable = answer.updateAvailable;
 }
 
 void CalvenroVersionChecker::postResult()
