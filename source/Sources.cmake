@@ -4,6 +4,8 @@ set (MARLUNE_PRODUCT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/processor/CorrelationMeter.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/FractionalDelayLine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/FractionalDelayLine.h
+    ${CMAKE_CURRENT_LIST_DIR}/processor/FrameworkNumbers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/processor/FrameworkNumbers.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/ParameterIDs.h

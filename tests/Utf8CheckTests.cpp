@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "processor/FrameworkNumbers.h"
 #include "processor/Utf8Check.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -64,4 +66,36 @@ TEST (Utf8Check, ReadsOnlyTheGivenLength)
     EXPECT_FALSE (Utf8Check::isValid (text, 3));
     EXPECT_TRUE (Utf8Check::isValid (text, 2));
     EXPECT_TRUE (Utf8Check::isValid (nullptr, 0));
+}
+
+TEST (FrameworkNumbers, FindsNumbersThatOverflowTheFrameworksReaders)
+{
+    struct Case
+    {
+        const char* text;
+        bool json;
+        bool overlong;
+    };
+
+    const Case cases[] = {
+        { "7.25", false, false },
+        { "1e9999", false, false },
+        { "1e99999", false, true },
+        { "1E+1234567890", false, true },
+        { ".5e-12345", false, true },
+        { "1e-0000000001", false, false }, // leading zeros do not count
+        { "7e", false, false },
+        { "value 3.5 then 2e123456", false, true },
+        { R"({"n": 123456789012345678})", true, false },
+        { R"({"n": 1234567890123456789})", true, true },
+        { R"({"n": -1234567890123456789.5})", true, true },
+        { R"({"n": 0000000555555555555555555555555555555555001241068880e555001241068880})", true, true },
+        { R"({"s": "1234567890123456789 1e99999"})", true, false }, // inside a string: not a number
+        { R"({"s": "a \" 1e99999"})", true, false },               // escaped quote stays inside
+        { R"({"s": "a \\", "n": 1e99999})", true, true },         // escaped backslash ends it
+        { "1234567890123456789", false, false },                    // only JSON reads integers into an int64
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FrameworkNumbers::holdsOverlongNumber (c.text, std::strlen (c.text), c.json), c.overlong) << c.text;
 }

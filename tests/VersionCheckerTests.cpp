@@ -553,6 +553,10 @@ const BodyCase bodyCases[] = {
     { "HTML page", "<html><body>500</body></html>", false, false, "" },
     { "empty", "", false, false, "" },
     { "over the limit", overTheLimit, false, false, "" },
+    // Found by fuzzing: numbers that overflow the framework's JSON reader.
+    { "exponent of many digits", R"({"hn": 0000000555555555555555555555555555555555001241068880e555001241068880esx"})", false, false, "" },
+    { "integer of twenty digits", R"({"hay_actualizacion": 12345678901234567890, "url_descarga": "https://calvenro.com/a"})", false, false, "" },
+    { "long number inside a string", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a?v=12345678901234567890"})", true, true, "https://calvenro.com/a?v=12345678901234567890" },
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "MarluneAudioProcessor.h"
 
+#include "FrameworkNumbers.h"
 #include "ParameterIDs.h"
 #include "Utf8Check.h"
 #include "editor/MarluneAudioProcessorEditor.h"
@@ -53,6 +54,36 @@ namespace
             return {};
 
         return juce::parseXML (text);
+    }
+
+    // What the framework's parser lets through but the tree cannot keep, found by fuzzing:
+    // character references decode to any number, surrogates and values above U+10FFFF too, and
+    // the tree would save a block that no longer loads; an element with an attribute twice
+    // (id="intensity" id="apertura") is found by the first and saved with the second, so the
+    // next save files one parameter's value under another's name.
+    bool treeCanKeep (const juce::XmlElement& element)
+    {
+        const auto isValid = [] (const juce::String& text)
+        { return Utf8Check::isValid (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (! isValid (element.getAttributeValue (i)))
+                return false;
+
+            for (int j = 0; j < i; ++j)
+                if (element.getAttributeName (j) == element.getAttributeName (i))
+                    return false;
+        }
+
+        if (element.isTextElement() && ! isValid (element.getText()))
+            return false;
+
+        for (const auto* child : element.getChildIterator())
+            if (! treeCanKeep (*child))
+                return false;
+
+        return true;
     }
 
     juce::String valueToWholeNumber (float value, int /*maximumStringLength*/)
@@ -279,14 +310,23 @@ void MarluneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const auto xml = readStateXml (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()) || ! treeCanKeep (*xml))
         return;
 
     // A "nan" or "inf" value would reach the parameters unclamped and silence the
     // output with NaNs for the rest of the session: such a block is as bad as a broken one.
+    // So is a value the framework cannot read without overflowing.
     for (const auto* child : xml->getChildIterator())
-        if (child->hasAttribute ("value") && ! std::isfinite (child->getDoubleAttribute ("value")))
+    {
+        if (! child->hasAttribute ("value"))
+            continue;
+
+        const auto& text = child->getStringAttribute ("value");
+
+        if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), false)
+            || ! std::isfinite (child->getDoubleAttribute ("value")))
             return;
+    }
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }

@@ -1,5 +1,7 @@
 #include "update/CalvenroVersionChecker.h"
 
+#include "processor/FrameworkNumbers.h"
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -151,7 +153,13 @@ std::optional<CalvenroVersionChecker::Answer> CalvenroVersionChecker::decide (co
     if (numBytes > (size_t) maxAnswerBytes)
         return std::nullopt;
 
-    const auto json = juce::JSON::parse (juce::String::createStringFromData (body, (int) numBytes));
+    const auto text = juce::String::createStringFromData (body, (int) numBytes);
+
+    // Found by fuzzing: such numbers overflow the framework's JSON reader.
+    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true))
+        return std::nullopt;
+
+    const auto json = juce::JSON::parse (text);
 
     if (! isJsonObject (json))
         return std::nullopt;
@@ -178,7 +186,12 @@ bool CalvenroVersionChecker::loadCache()
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
-    const auto json = juce::JSON::parse (file.loadFileAsString());
+    const auto text = file.loadFileAsString();
+
+    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true))
+        return false;
+
+    const auto json = juce::JSON::parse (text);
 
     if (! isJsonObject (json))
         return false;
