@@ -25,14 +25,17 @@ run_ctest() {
     (cd "$root/build/$1" && xvfb-run -a -s "-screen 0 2800x1600x24" ctest --output-on-failure --timeout 600)
 }
 
-# Each fuzzer starts from its committed seeds; what it adds to the corpus is thrown away.
+# Each fuzzer starts from its committed seeds; what it adds to the corpus is thrown away. An input
+# that runs for more than 25 s counts as a hang (libFuzzer's default, 20 minutes, outlasts the run).
 fuzz() {
     local name="$1" corpus
     corpus="$(mktemp -d)"
     cp "$root/tests/fuzz/corpus/$name"/* "$corpus"/
+    mkdir -p "$root/build/address/fuzz-findings"
     echo "Fuzzing $2 for ${MARLUNE_FUZZ_SECONDS:-60} s"
     "$root/build/address/tests/marlune_${name}_fuzzer" -max_total_time="${MARLUNE_FUZZ_SECONDS:-60}" \
-        -rss_limit_mb=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+        -timeout=25 -rss_limit_mb=4096 -artifact_prefix="$root/build/address/fuzz-findings/$name-" \
+        -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
     rm -rf "$corpus"
 }
 
