@@ -27,16 +27,20 @@ run_ctest() {
 
 # Each fuzzer starts from its committed seeds; what it adds to the corpus is thrown away. An input
 # that runs for more than 25 s counts as a hang (libFuzzer's default, 20 minutes, outlasts the run).
+# The coverage (edges) at start and end, then the end of the log: the figures, or the finding.
 fuzz() {
-    local name="$1" corpus
+    local name="$1" corpus findings="$root/build/address/fuzz-findings" status=0
     corpus="$(mktemp -d)"
     cp "$root/tests/fuzz/corpus/$name"/* "$corpus"/
-    mkdir -p "$root/build/address/fuzz-findings"
+    mkdir -p "$findings"
     echo "Fuzzing $2 for ${MARLUNE_FUZZ_SECONDS:-60} s"
     "$root/build/address/tests/marlune_${name}_fuzzer" -max_total_time="${MARLUNE_FUZZ_SECONDS:-60}" \
-        -timeout=25 -rss_limit_mb=4096 -artifact_prefix="$root/build/address/fuzz-findings/$name-" \
-        -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+        -timeout=25 -rss_limit_mb=4096 -artifact_prefix="$findings/$name-" -print_final_stats=1 \
+        "$corpus" > "$findings/$name.log" 2>&1 || status=$?
+    grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$findings/$name.log" || true
+    tail -n 12 "$findings/$name.log"
     rm -rf "$corpus"
+    return "$status"
 }
 
 for flavour in "${flavours[@]}"; do
