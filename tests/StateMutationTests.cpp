@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
+#include <utility>
 
-// Single-bit flips and byte changes of one valid saved block, each with the verdict and values
+// Every single-bit flip and random byte changes of one valid saved block, each with the verdict and values
 // written down once in the fixture. Every build must give exactly these, whatever framework
 // version it uses: a project opens the same way in all of them.
 //
@@ -19,8 +21,7 @@ namespace
     const float previousValues[] = { 2.0f, 4.0f, 0.0f };
 
     constexpr std::uint32_t seed = 20261214;
-    constexpr int flips = 2000;
-    constexpr int byteChanges = 2000;
+    constexpr int byteChanges = 2600;
 
     void setValues (MarluneAudioProcessor& processor, const float (&values)[3])
     {
@@ -54,25 +55,29 @@ namespace
         juce::uint8 newByte;
     };
 
-    // The generator's raw output is fixed by the standard; the distributions are not, hence the modulo.
+    // Every single-bit flip, then byte changes drawn from the seed, no block twice. The generator's
+    // raw output is fixed by the standard; the distributions are not, hence the modulo.
     std::vector<Mutation> makeMutations (const juce::MemoryBlock& block)
     {
-        std::mt19937 random (seed);
-        const auto size = (std::uint32_t) block.getSize();
+        const auto size = (int) block.getSize();
         std::vector<Mutation> mutations;
 
-        for (int i = 0; i < flips; ++i)
-        {
-            const auto offset = (int) (random() % size);
-            const auto bit = (int) (random() % 8);
-            mutations.push_back ({ "flip", offset, (juce::uint8) ((juce::uint8) block[offset] ^ (1 << bit)) });
-        }
+        for (int offset = 0; offset < size; ++offset)
+            for (int bit = 0; bit < 8; ++bit)
+                mutations.push_back ({ "flip", offset, (juce::uint8) ((juce::uint8) block[offset] ^ (1 << bit)) });
 
-        for (int i = 0; i < byteChanges; ++i)
+        std::mt19937 random (seed);
+        std::set<std::pair<int, int>> drawn;
+
+        while ((int) drawn.size() < byteChanges)
         {
-            const auto offset = (int) (random() % size);
-            const auto old = (juce::uint8) block[offset];
-            const auto newByte = (juce::uint8) ((old + 1 + random() % 255) & 0xff);
+            const auto offset = (int) (random() % (std::uint32_t) size);
+            const auto newByte = (juce::uint8) (((juce::uint8) block[offset] + 1 + random() % 255) & 0xff);
+
+            // A change of one bit is a flip, already in the table.
+            if (juce::isPowerOfTwo ((int) (newByte ^ (juce::uint8) block[offset])) || ! drawn.insert ({ offset, newByte }).second)
+                continue;
+
             mutations.push_back ({ "byte", offset, newByte });
         }
 
