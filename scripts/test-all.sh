@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: a release build (with the user
-# manual built and checked), the Windows cross-build checked under Wine, the release packages installed and removed again,
-# an AddressSanitizer+UndefinedBehaviorSanitizer build with a bounded fuzzing run, a
-# ThreadSanitizer build, and a build against JUCE 8 whose renders must equal the release
+# manual built and checked), the Windows cross-build checked under Wine, the release packages
+# installed and removed again, an AddressSanitizer+UndefinedBehaviorSanitizer build with bounded
+# fuzzing runs, a ThreadSanitizer build, and a build against JUCE 8 whose renders must equal the release
 # build's (skipped when the JUCE 8 archive is absent). Each flavour but the thread-sanitizer one
 # ends with the industry's conformance checks on the bundles it built (scripts/check-conformance.sh).
 # Usage: test-all.sh [release|windows|package|address|thread|juce8 ...]
@@ -25,14 +25,22 @@ run_ctest() {
     (cd "$root/build/$1" && xvfb-run -a -s "-screen 0 2800x1600x24" ctest --output-on-failure --timeout 600)
 }
 
-fuzz_state() {
-    local corpus
+# Each fuzzer starts from its committed seeds; what it adds to the corpus is thrown away. An input
+# that runs for more than 25 s counts as a hang (libFuzzer's default, 20 minutes, outlasts the run).
+# The coverage (edges) at start and end, then the end of the log: the figures, or the finding.
+fuzz() {
+    local name="$1" corpus findings="$root/build/address/fuzz-findings" status=0
     corpus="$(mktemp -d)"
-    cp "$root"/tests/fuzz/corpus/* "$corpus"/
-    echo "Fuzzing saved-state loading for ${MARLUNE_FUZZ_SECONDS:-60} s"
-    "$root/build/address/tests/marlune_state_fuzzer" -max_total_time="${MARLUNE_FUZZ_SECONDS:-60}" \
-        -rss_limit_mb=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+    cp "$root/tests/fuzz/corpus/$name"/* "$corpus"/
+    mkdir -p "$findings"
+    echo "Fuzzing $2 for ${MARLUNE_FUZZ_SECONDS:-60} s"
+    "$root/build/address/tests/marlune_${name}_fuzzer" -max_total_time="${MARLUNE_FUZZ_SECONDS:-60}" \
+        -timeout=25 -rss_limit_mb=4096 -artifact_prefix="$findings/$name-" -print_final_stats=1 \
+        "$corpus" > "$findings/$name.log" 2>&1 || status=$?
+    grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$findings/$name.log" || true
+    tail -n 12 "$findings/$name.log"
     rm -rf "$corpus"
+    return "$status"
 }
 
 for flavour in "${flavours[@]}"; do
@@ -55,7 +63,8 @@ for flavour in "${flavours[@]}"; do
     echo "built in $((SECONDS - start)) s"
     run_ctest "$flavour"
     if [[ "$flavour" == address ]]; then
-        fuzz_state
+        fuzz state "saved-state loading"
+        fuzz update "the update check's answer decision"
     fi
     # ThreadSanitizer has no preloadable runtime for an uninstrumented host: the validators
     # check the address build's bundle under the sanitizers.

@@ -165,6 +165,19 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
     const auto lowerCase = goodXml.replace ("PARAMETERS", "parameters");
     const auto otherRoot = goodXml.replace ("PARAMETERS", "SETTINGS");
     const auto truncatedValid = makeBlock (magic, goodXml.getNumBytesAsUTF8() + 5000, goodXml);
+    const auto piBeforeText = goodXml.replace ("<PARAM id=\"bypass\"", "<?x?>b<PARAM id=\"bypass\"");
+    const auto hugeExponent = goodXml.replace ("value=\"7.25\"", "value=\"7.25e4294967297\"");
+    const auto surrogateReference = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&#xD800;\"");
+    const auto beyondReference = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&#1114112;\"");
+    const auto characterReference = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&#xE9;&#x10FFFF;\"");
+    const auto attributeTwice = goodXml.replace ("<PARAM id=\"intensity\"", "<PARAM id=\"intensity\" id=\"apertura\"");
+    juce::MemoryOutputStream fuzzedHang;
+    juce::Base64::convertFromBase64 (fuzzedHang, "VkMyIaUAPz48UEFSQW5FVEVSUz48UEFTPjxQQVJBPz48UEFSUz48UEFTPjxQQVJBP1RFUlM+PD8+PFBBUkFuRVRFUlM+PFBBUz48UEE/PlJBUFI8QVI+PFBBUz48UEFSQT9URVJTPjxQQVM+PFBBUk1URVJTAABURVJTPgA=");
+
+    // A damaged '<' that became a two-byte lead: JUCE 8's own check let the block through and
+    // loaded it, JUCE 7's refused it.
+    auto leadBeforeAscii = makeBlock (magic, goodXml.getNumBytesAsUTF8(), goodXml);
+    leadBeforeAscii[8 + goodXml.indexOf ("<PARAM id=\"bypass\"")] = (char) 0xc3;
 
     // Found by fuzzing: invalid UTF-8 lead bytes made the framework's decoder read past the block.
     juce::MemoryOutputStream damagedUtf8;
@@ -187,6 +200,18 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         { "XML cut short by its length", makeBlock (magic, 60, goodXml), false },
         { "wrong root element", makeBlock (magic, otherRoot.getNumBytesAsUTF8(), otherRoot), false },
         { "damaged UTF-8", damagedUtf8.getMemoryBlock(), false },
+        { "two-byte lead before an ASCII byte", leadBeforeAscii, false },
+        // Found by fuzzing: the framework's parser never returned from these.
+        { "processing instruction before text", makeBlock (magic, piBeforeText.getNumBytesAsUTF8(), piBeforeText), false },
+        { "processing instruction in a damaged block", fuzzedHang.getMemoryBlock(), false },
+        // The framework's number reader overflows an int on such exponents (this one wraps round to 7.25e1).
+        { "exponent of ten digits", makeBlock (magic, hugeExponent.getNumBytesAsUTF8(), hugeExponent), false },
+        // Character references to no character: the tree would keep them and save a block that does not load.
+        { "reference to a surrogate", makeBlock (magic, surrogateReference.getNumBytesAsUTF8(), surrogateReference), false },
+        { "reference beyond U+10FFFF", makeBlock (magic, beyondReference.getNumBytesAsUTF8(), beyondReference), false },
+        { "reference to a character", makeBlock (magic, characterReference.getNumBytesAsUTF8(), characterReference), true },
+        // Found by fuzzing: saved again, intensity's value went under apertura's name.
+        { "attribute twice", makeBlock (magic, attributeTwice.getNumBytesAsUTF8(), attributeTwice), false },
         { "valid", valid, true },
         { "length beyond the data", truncatedValid, true },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },

@@ -524,3 +524,53 @@ TEST_F (VersionCheckerTest, EmptyCallbackStillUsesTheCache)
         EXPECT_EQ (server.getRequests(), 1);
     }
 }
+
+//==============================================================================
+namespace
+{
+struct BodyCase
+{
+    const char* name;
+    std::string body;
+    bool decided; // false: no answer at all, nothing cached
+    bool update;
+    const char* downloadUrl;
+};
+
+const std::string overTheLimit = R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"})"
+                                 + std::string ((size_t) CalvenroVersionChecker::maxAnswerBytes, ' ');
+
+const BodyCase bodyCases[] = {
+    { "update", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"})", true, true, "https://calvenro.com/a" },
+    { "no update drops the address", R"({"hay_actualizacion": false, "url_descarga": "https://calvenro.com/a"})", true, false, "" },
+    { "capitals in the scheme", R"({"hay_actualizacion": true, "url_descarga": "HTTP://calvenro.com/a"})", true, true, "HTTP://calvenro.com/a" },
+    { "local program", R"({"hay_actualizacion": true, "url_descarga": "C:\\Windows\\System32\\calc.exe"})", true, true, "" },
+    { "file address", R"({"hay_actualizacion": true, "url_descarga": "file:///etc/passwd"})", true, true, "" },
+    { "script address", R"j({"hay_actualizacion": true, "url_descarga": "javascript:alert(1)"})j", true, true, "" },
+    { "scheme without a host", R"({"hay_actualizacion": true, "url_descarga": "https://"})", true, true, "" },
+    { "address that is no string", R"({"hay_actualizacion": true, "url_descarga": ["https://calvenro.com/a"]})", true, true, "" },
+    { "JSON array", R"([{"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"}])", false, false, "" },
+    { "HTML page", "<html><body>500</body></html>", false, false, "" },
+    { "empty", "", false, false, "" },
+    { "over the limit", overTheLimit, false, false, "" },
+    // Found by fuzzing: numbers that overflow the framework's JSON reader.
+    { "exponent of many digits", R"({"hn": 0000000555555555555555555555555555555555001241068880e555001241068880esx"})", false, false, "" },
+    { "integer of twenty digits", R"({"hay_actualizacion": 12345678901234567890, "url_descarga": "https://calvenro.com/a"})", false, false, "" },
+    { "long number inside a string", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a?v=12345678901234567890"})", true, true, "https://calvenro.com/a?v=12345678901234567890" },
+};
+} // namespace
+
+TEST (VersionCheckerAnswer, DecidesOnTheBodyAlone)
+{
+    for (const auto& c : bodyCases)
+    {
+        const auto answer = CalvenroVersionChecker::decide (c.body.data(), c.body.size());
+        ASSERT_EQ (answer.has_value(), c.decided) << c.name;
+
+        if (answer.has_value())
+        {
+            EXPECT_EQ (answer->updateAvailable, c.update) << c.name;
+            EXPECT_EQ (answer->downloadUrl, juce::String (c.downloadUrl)) << c.name;
+        }
+    }
+}

@@ -1,6 +1,8 @@
 #include "MarluneAudioProcessor.h"
 
+#include "FrameworkNumbers.h"
 #include "ParameterIDs.h"
+#include "Utf8Check.h"
 #include "editor/MarluneAudioProcessorEditor.h"
 
 #include <cmath>
@@ -18,7 +20,8 @@ namespace
 
     // The same checks as the framework's getXmlFromBinary, but with the text validated
     // as UTF-8 first: the framework's decoder trusts a damaged block's lead bytes and
-    // reads past the end of the host's buffer.
+    // reads past the end of the host's buffer. The check is our own so that a damaged
+    // block gets the same verdict whichever framework version the product is built with.
     std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8)
@@ -39,10 +42,48 @@ namespace
         if (const auto* terminator = std::memchr (bytes + 8, 0, (size_t) textBytes))
             textBytes = (int) (static_cast<const char*> (terminator) - (bytes + 8));
 
-        if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        if (! Utf8Check::isValid (bytes + 8, (size_t) textBytes))
             return {};
 
-        return juce::parseXML (juce::String::fromUTF8 (bytes + 8, textBytes));
+        const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
+
+        // The framework's parser loops for ever on a processing instruction followed by text
+        // inside an element ("<A><?x?>b</A>", found by fuzzing); the only one a saved block
+        // holds is the declaration that opens it.
+        if (text.trimStart().indexOf (1, "<?") >= 0)
+            return {};
+
+        return juce::parseXML (text);
+    }
+
+    // What the framework's parser lets through but the tree cannot keep, found by fuzzing:
+    // character references decode to any number, surrogates and values above U+10FFFF too, and
+    // the tree would save a block that no longer loads; an element with an attribute twice
+    // (id="intensity" id="apertura") is found by the first and saved with the second, so the
+    // next save files one parameter's value under another's name.
+    bool treeCanKeep (const juce::XmlElement& element)
+    {
+        const auto isValid = [] (const juce::String& text)
+        { return Utf8Check::isValid (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (! isValid (element.getAttributeValue (i)))
+                return false;
+
+            for (int j = 0; j < i; ++j)
+                if (element.getAttributeName (j) == element.getAttributeName (i))
+                    return false;
+        }
+
+        if (element.isTextElement() && ! isValid (element.getText()))
+            return false;
+
+        for (const auto* child : element.getChildIterator())
+            if (! treeCanKeep (*child))
+                return false;
+
+        return true;
     }
 
     juce::String valueToWholeNumber (float value, int /*maximumStringLength*/)
@@ -261,7 +302,16 @@ void MarluneAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void MarluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = parameters.copyState().createXml())
+    auto state = parameters.copyState();
+
+    // After a restore the tree still holds the loaded text ("7.65") where the parameter holds
+    // the nearest step (7.6499996f). JUCE 7 writes the parameter's value back, JUCE 8 keeps the
+    // text as close enough: writing every value out saves the same block in both.
+    for (auto child : state)
+        if (auto* value = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+            child.setProperty ("value", value->load(), nullptr);
+
+    if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -269,14 +319,23 @@ void MarluneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const auto xml = readStateXml (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()) || ! treeCanKeep (*xml))
         return;
 
     // A "nan" or "inf" value would reach the parameters unclamped and silence the
     // output with NaNs for the rest of the session: such a block is as bad as a broken one.
+    // So is a value the framework cannot read without overflowing.
     for (const auto* child : xml->getChildIterator())
-        if (child->hasAttribute ("value") && ! std::isfinite (child->getDoubleAttribute ("value")))
+    {
+        if (! child->hasAttribute ("value"))
+            continue;
+
+        const auto& text = child->getStringAttribute ("value");
+
+        if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), false)
+            || ! std::isfinite (child->getDoubleAttribute ("value")))
             return;
+    }
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }

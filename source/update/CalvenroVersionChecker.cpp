@@ -1,5 +1,7 @@
 #include "update/CalvenroVersionChecker.h"
 
+#include "processor/FrameworkNumbers.h"
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -22,7 +24,7 @@ bool isJsonObject (const juce::var& json)
 }
 
 // Reads the whole answer, or fails when it is longer than the checker accepts.
-bool readAnswer (juce::WebInputStream& stream, juce::String& answer)
+bool readAnswer (juce::WebInputStream& stream, juce::MemoryBlock& answer)
 {
     // An announced length over the limit fails before a byte of the body is read.
     if (stream.getTotalLength() > CalvenroVersionChecker::maxAnswerBytes)
@@ -36,8 +38,26 @@ bool readAnswer (juce::WebInputStream& stream, juce::String& answer)
     if (stream.isError() || received.getDataSize() > (size_t) CalvenroVersionChecker::maxAnswerBytes)
         return false; // broken off half-way, or too long
 
-    answer = received.toString();
+    answer = received.getMemoryBlock();
     return true;
+}
+
+// The service's answer and the cache file share their keys.
+CalvenroVersionChecker::Answer answerFrom (const juce::var& json)
+{
+    if (! static_cast<bool> (json.getProperty ("hay_actualizacion", false)))
+        return {};
+
+    auto url = json.getProperty ("url_descarga", {}).toString();
+
+    if (! isWebPageAddress (url))
+        url = {};
+
+    return { true,
+             static_cast<bool> (json.getProperty ("es_mayor", false)),
+             json.getProperty ("version_disponible", {}).toString(),
+             json.getProperty ("changelog", {}).toString(),
+             url };
 }
 } // namespace
 
@@ -106,7 +126,7 @@ void CalvenroVersionChecker::run()
     // The curl back-end's connect() also returns true for a refused or timed-out
     // connection; only isError() tells.
     auto succeeded = stream.connect (nullptr) && ! stream.isError();
-    juce::String body;
+    juce::MemoryBlock body;
 
     if (succeeded && ! threadShouldExit())
         succeeded = readAnswer (stream, body);
@@ -119,15 +139,32 @@ void CalvenroVersionChecker::run()
     if (! succeeded || threadShouldExit())
         return;
 
-    const auto json = juce::JSON::parse (body);
-
-    if (isJsonObject (json))
+    if (const auto answer = decide (body.getData(), body.getSize()))
     {
-        applyResponse (json);
+        apply (*answer);
         writeCache();
     }
 
     postResult();
+}
+
+std::optional<CalvenroVersionChecker::Answer> CalvenroVersionChecker::decide (const void* body, size_t numBytes)
+{
+    if (numBytes > (size_t) maxAnswerBytes)
+        return std::nullopt;
+
+    const auto text = juce::String::createStringFromData (body, (int) numBytes);
+
+    // Found by fuzzing: such numbers overflow the framework's JSON reader.
+    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true))
+        return std::nullopt;
+
+    const auto json = juce::JSON::parse (text);
+
+    if (! isJsonObject (json))
+        return std::nullopt;
+
+    return answerFrom (json);
 }
 
 juce::File CalvenroVersionChecker::getCacheFile() const
@@ -149,7 +186,12 @@ bool CalvenroVersionChecker::loadCache()
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
-    const auto json = juce::JSON::parse (file.loadFileAsString());
+    const auto text = file.loadFileAsString();
+
+    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true))
+        return false;
+
+    const auto json = juce::JSON::parse (text);
 
     if (! isJsonObject (json))
         return false;
@@ -164,7 +206,7 @@ bool CalvenroVersionChecker::loadCache()
     if (json.getProperty ("checkedAgainstVersion", {}).toString() != currentVersion)
         return false;
 
-    applyResponse (json);
+    apply (answerFrom (json));
     return true;
 }
 
@@ -179,7 +221,7 @@ void CalvenroVersionChecker::writeCache()
 
     file.getParentDirectory().createDirectory();
 
-    // The last five keys are the answer's own, so the file reads back through applyResponse.
+    // The last five keys are the answer's own, so the file reads back through answerFrom.
     auto* cache = new juce::DynamicObject();
     const juce::var cacheVar (cache);
     cache->setProperty ("checkedAtMs", juce::Time::currentTimeMillis());
@@ -198,30 +240,18 @@ void CalvenroVersionChecker::writeCache()
     file.replaceWithText (juce::JSON::toString (cacheVar), false, false, "\r\n");
 }
 
-void CalvenroVersionChecker::applyResponse (const juce::var& json)
+void CalvenroVersionChecker::apply (const Answer& answer)
 {
-    if (! static_cast<bool> (json.getProperty ("hay_actualizacion", false)))
-    {
-        updateAvailable = false;
-        return;
-    }
-
-    const bool major = json.getProperty ("es_mayor", false);
-    auto url = json.getProperty ("url_descarga", {}).toString();
-
-    if (! isWebPageAddress (url))
-        url = {};
-
     {
         const juce::ScopedLock sl (resultLock);
-        availableVersion = json.getProperty ("version_disponible", {}).toString();
-        changelog = json.getProperty ("changelog", {}).toString();
-        downloadUrl = url;
+        availableVersion = answer.availableVersion;
+        changelog = answer.changelog;
+        downloadUrl = answer.downloadUrl;
     }
 
     // The owner reads updateAvailable first, so it is written last.
-    majorUpdate = major;
-    updateAvailable = true;
+    majorUpdate = answer.majorUpdate;
+    updateAvailable = answer.updateAvailable;
 }
 
 void CalvenroVersionChecker::postResult()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 /** Asks the vendor's version-check service, on a background thread, whether a
     newer version of the product exists, and reports back on the message thread.
@@ -44,6 +45,21 @@ public:
 
     void run() override;
 
+    /** What an answer of the service says. */
+    struct Answer
+    {
+        bool updateAvailable = false;
+        bool majorUpdate = false;
+        juce::String availableVersion, changelog, downloadUrl;
+    };
+
+    /** Decides on the body of the service's answer, the one input a network attacker controls:
+        nothing when it is longer than maxAnswerBytes or not a JSON object (the check then ends
+        with no update and caches nothing), else the answer, with a download address that is
+        no web page left empty.
+    */
+    static std::optional<Answer> decide (const void* body, size_t numBytes);
+
     /** The download page of the newer version; empty when there is none. */
     juce::String getDownloadUrl() const;
 
@@ -70,7 +86,7 @@ private:
     juce::File getCacheFile() const;
     bool loadCache();
     void writeCache();
-    void applyResponse (const juce::var& json);
+    void apply (const Answer& answer);
     void postResult();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalvenroVersionChecker)

@@ -55,9 +55,37 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         p->setValueNotifyingHost (p->convertTo0to1 (before[i]));
     }
 
+    const auto stateBefore = processor.parameters.state;
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
 
     const auto mayChange = headerCanBeValid (data, size);
+
+    // Whatever was taken must save a block that loads again to the same values and saves the same
+    // block: a project saved after opening a damaged one must open.
+    if (! (processor.parameters.state == stateBefore))
+    {
+        juce::MemoryBlock saved, savedAgain;
+        processor.getStateInformation (saved);
+        MarluneAudioProcessor reloaded;
+        reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+        reloaded.getStateInformation (savedAgain);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto value = processor.parameters.getRawParameterValue (ids[i])->load();
+
+            if (reloaded.parameters.getRawParameterValue (ids[i])->load() != value)
+                failure ("the block saved after a restore loads to another value", ids[i], value);
+        }
+
+        if (savedAgain != saved)
+        {
+            const auto text = [] (const juce::MemoryBlock& block)
+            { return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9); };
+            std::fprintf (stderr, "saved:       %s\nsaved again: %s\n", text (saved).toRawUTF8(), text (savedAgain).toRawUTF8());
+            failure ("the block saved after a restore saves differently once loaded", "bytes", (float) saved.getSize());
+        }
+    }
 
     for (int i = 0; i < 3; ++i)
     {
