@@ -171,7 +171,9 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
     const auto beyondReference = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&#1114112;\"");
     const auto characterReference = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&#xE9;&#x10FFFF;\"");
     const auto attributeTwice = goodXml.replace ("<PARAM id=\"intensity\"", "<PARAM id=\"intensity\" id=\"apertura\"");
-    juce::MemoryOutputStream fuzzedHang;
+    const auto cutReference = goodXml.upToLastOccurrenceOf ("</PARAMETERS>", false, false) + "&#xa";
+    juce::MemoryOutputStream fuzzedHang, fuzzedCutReference;
+    juce::Base64::convertFromBase64 (fuzzedCutReference, "VkMyIaUiPz48Vmk4UlM+NFBBQSYjWGE=");
     juce::Base64::convertFromBase64 (fuzzedHang, "VkMyIaUAPz48UEFSQW5FVEVSUz48UEFTPjxQQVJBPz48UEFSUz48UEFTPjxQQVJBP1RFUlM+PD8+PFBBUkFuRVRFUlM+PFBBUz48UEE/PlJBUFI8QVI+PFBBUz48UEFSQT9URVJTPjxQQVM+PFBBUk1URVJTAABURVJTPgA=");
 
     // A damaged '<' that became a two-byte lead: JUCE 8's own check let the block through and
@@ -212,6 +214,9 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         { "reference to a character", makeBlock (magic, characterReference.getNumBytesAsUTF8(), characterReference), true },
         // Found by fuzzing: saved again, intensity's value went under apertura's name.
         { "attribute twice", makeBlock (magic, attributeTwice.getNumBytesAsUTF8(), attributeTwice), false },
+        // Found by fuzzing: the parser read on past the end of the text.
+        { "hexadecimal reference cut by the end", makeBlock (magic, cutReference.getNumBytesAsUTF8(), cutReference), false },
+        { "fuzzed reference cut by the end", fuzzedCutReference.getMemoryBlock(), false },
         { "valid", valid, true },
         { "length beyond the data", truncatedValid, true },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },

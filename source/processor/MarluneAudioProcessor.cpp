@@ -53,6 +53,13 @@ namespace
         if (text.trimStart().indexOf (1, "<?") >= 0)
             return {};
 
+        // A hexadecimal character reference that runs into the end of the text makes the parser
+        // step over the terminator and read on past the end of the text (found by fuzzing).
+        const auto lastHexReference = text.lastIndexOfIgnoreCase ("&#x");
+
+        if (lastHexReference >= 0 && text.substring (lastHexReference + 3).containsOnly ("0123456789abcdefABCDEF"))
+            return {};
+
         return juce::parseXML (text);
     }
 
