@@ -556,6 +556,8 @@ const BodyCase bodyCases[] = {
     // Found by fuzzing: numbers that overflow the framework's JSON reader.
     { "exponent of many digits", R"({"hn": 0000000555555555555555555555555555555555001241068880e555001241068880esx"})", false, false, "" },
     { "integer of twenty digits", R"({"hay_actualizacion": 12345678901234567890, "url_descarga": "https://calvenro.com/a"})", false, false, "" },
+    { "text after a zero byte", std::string (R"({"hay_actualizacion": true, "x": -)") + '\0' + "1e0123456789012}", false, false, "" },
+    { "minus at the end", R"({"hay_actualizacion": true, "x": - )", false, false, "" },
     { "long number inside a string", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a?v=12345678901234567890"})", true, true, "https://calvenro.com/a?v=12345678901234567890" },
 };
 } // namespace

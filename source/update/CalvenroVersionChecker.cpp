@@ -42,6 +42,20 @@ bool readAnswer (juce::WebInputStream& stream, juce::MemoryBlock& answer)
     return true;
 }
 
+// JSON text parsed without the framework's reader going astray (all found by fuzzing): a String
+// keeps bytes after a zero byte, which the reader would take for more text; numbers too long for
+// its integers overflow them; and after a '-' that ends the text it reads on past the end.
+juce::var parseJson (const juce::String& textWithZeros)
+{
+    const juce::String text (textWithZeros.toRawUTF8());
+
+    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true)
+        || text.trimEnd().endsWithChar ('-'))
+        return {};
+
+    return juce::JSON::parse (text);
+}
+
 // The service's answer and the cache file share their keys.
 CalvenroVersionChecker::Answer answerFrom (const juce::var& json)
 {
@@ -153,13 +167,7 @@ std::optional<CalvenroVersionChecker::Answer> CalvenroVersionChecker::decide (co
     if (numBytes > (size_t) maxAnswerBytes)
         return std::nullopt;
 
-    const auto text = juce::String::createStringFromData (body, (int) numBytes);
-
-    // Found by fuzzing: such numbers overflow the framework's JSON reader.
-    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true))
-        return std::nullopt;
-
-    const auto json = juce::JSON::parse (text);
+    const auto json = parseJson (juce::String::createStringFromData (body, (int) numBytes));
 
     if (! isJsonObject (json))
         return std::nullopt;
@@ -186,12 +194,7 @@ bool CalvenroVersionChecker::loadCache()
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
-    const auto text = file.loadFileAsString();
-
-    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true))
-        return false;
-
-    const auto json = juce::JSON::parse (text);
+    const auto json = parseJson (file.loadFileAsString());
 
     if (! isJsonObject (json))
         return false;
