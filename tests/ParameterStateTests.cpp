@@ -172,7 +172,10 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
     const auto characterReference = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&#xE9;&#x10FFFF;\"");
     const auto attributeTwice = goodXml.replace ("<PARAM id=\"intensity\"", "<PARAM id=\"intensity\" id=\"apertura\"");
     const auto cutReference = goodXml.upToLastOccurrenceOf ("</PARAMETERS>", false, false) + "&#xa";
-    juce::MemoryOutputStream fuzzedHang, fuzzedCutReference;
+    const auto unknownEntity = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&nbsp;\"");
+    const auto predefinedEntities = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41;\"");
+    juce::MemoryOutputStream fuzzedHang, fuzzedCutReference, fuzzedEntityReference;
+    juce::Base64::convertFromBase64 (fuzzedEntityReference, "VkMyIRoiPz48VlM+UEEmPFZTPlBBJiN4O1BBJiN4eGFQQSYjeHhh");
     juce::Base64::convertFromBase64 (fuzzedCutReference, "VkMyIaUiPz48Vmk4UlM+NFBBQSYjWGE=");
     juce::Base64::convertFromBase64 (fuzzedHang, "VkMyIaUAPz48UEFSQW5FVEVSUz48UEFTPjxQQVJBPz48UEFSUz48UEFTPjxQQVJBP1RFUlM+PD8+PFBBUkFuRVRFUlM+PFBBUz48UEE/PlJBUFI8QVI+PFBBUz48UEFSQT9URVJTPjxQQVM+PFBBUk1URVJTAABURVJTPgA=");
 
@@ -217,6 +220,9 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         // Found by fuzzing: the parser read on past the end of the text.
         { "hexadecimal reference cut by the end", makeBlock (magic, cutReference.getNumBytesAsUTF8(), cutReference), false },
         { "fuzzed reference cut by the end", fuzzedCutReference.getMemoryBlock(), false },
+        { "fuzzed reference cut inside an unknown entity", fuzzedEntityReference.getMemoryBlock(), false },
+        { "unknown entity", makeBlock (magic, unknownEntity.getNumBytesAsUTF8(), unknownEntity), false },
+        { "predefined entities", makeBlock (magic, predefinedEntities.getNumBytesAsUTF8(), predefinedEntities), true },
         { "valid", valid, true },
         { "length beyond the data", truncatedValid, true },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },
