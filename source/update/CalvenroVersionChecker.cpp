@@ -1,8 +1,11 @@
 #include "update/CalvenroVersionChecker.h"
 
 #include "processor/FrameworkNumbers.h"
+#include "processor/Utf8Check.h"
 
 #include <juce_events/juce_events.h>
+
+#include <cstring>
 
 namespace
 {
@@ -42,13 +45,10 @@ bool readAnswer (juce::WebInputStream& stream, juce::MemoryBlock& answer)
     return true;
 }
 
-// JSON text parsed without the framework's reader going astray (all found by fuzzing): a String
-// keeps bytes after a zero byte, which the reader would take for more text; numbers too long for
-// its integers overflow them; and after a '-' that ends the text it reads on past the end.
-juce::var parseJson (const juce::String& textWithZeros)
+// JSON text parsed without the framework's reader going astray (found by fuzzing): numbers too
+// long for its integers overflow them, and after a '-' that ends the text it reads on past the end.
+juce::var parseJson (const juce::String& text)
 {
-    const juce::String text (textWithZeros.toRawUTF8());
-
     if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true)
         || text.trimEnd().endsWithChar ('-'))
         return {};
@@ -62,15 +62,23 @@ CalvenroVersionChecker::Answer answerFrom (const juce::var& json)
     if (! static_cast<bool> (json.getProperty ("hay_actualizacion", false)))
         return {};
 
-    auto url = json.getProperty ("url_descarga", {}).toString();
+    // A "\ud800" escape decodes to a lone surrogate, text the cache would not give back the same
+    // (found by fuzzing): such text counts as missing.
+    const auto text = [&json] (const char* key)
+    {
+        const auto value = json.getProperty (key, {}).toString();
+        return Utf8Check::isValid (value.toRawUTF8(), value.getNumBytesAsUTF8()) ? value : juce::String();
+    };
+
+    auto url = text ("url_descarga");
 
     if (! isWebPageAddress (url))
         url = {};
 
     return { true,
              static_cast<bool> (json.getProperty ("es_mayor", false)),
-             json.getProperty ("version_disponible", {}).toString(),
-             json.getProperty ("changelog", {}).toString(),
+             text ("version_disponible"),
+             text ("changelog"),
              url };
 }
 } // namespace
@@ -167,7 +175,17 @@ std::optional<CalvenroVersionChecker::Answer> CalvenroVersionChecker::decide (co
     if (numBytes > (size_t) maxAnswerBytes)
         return std::nullopt;
 
-    const auto json = parseJson (juce::String::createStringFromData (body, (int) numBytes));
+    // JSON between systems is UTF-8. The framework's decoder trusts the lead bytes of anything
+    // else and reads past the end, and its JSON reader steps over a zero byte into what follows.
+    const auto* bytes = static_cast<const char*> (body);
+
+    if (const auto* zero = numBytes > 0 ? std::memchr (bytes, 0, numBytes) : nullptr)
+        numBytes = (size_t) (static_cast<const char*> (zero) - bytes);
+
+    if (! Utf8Check::isValid (bytes, numBytes))
+        return std::nullopt;
+
+    const auto json = parseJson (juce::String::createStringFromData (bytes, (int) numBytes));
 
     if (! isJsonObject (json))
         return std::nullopt;
