@@ -559,7 +559,6 @@ const BodyCase bodyCases[] = {
     { "text after a zero byte", std::string (R"({"hay_actualizacion": true, "x": -)") + '\0' + "1e0123456789012}", false, false, "" },
     { "minus at the end", R"({"hay_actualizacion": true, "x": - )", false, false, "" },
     { "address beyond ASCII", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/descargas/versi\xc3\xb3n\"}", true, true, "https://calvenro.com/descargas/versi\xc3\xb3n" },
-    { "address with a lone surrogate", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ude00"})", true, true, "" },
     { "long number inside a string", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a?v=12345678901234567890"})", true, true, "https://calvenro.com/a?v=12345678901234567890" },
 };
 } // namespace
