@@ -171,7 +171,12 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
     const auto beyondReference = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&#1114112;\"");
     const auto characterReference = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&#xE9;&#x10FFFF;\"");
     const auto attributeTwice = goodXml.replace ("<PARAM id=\"intensity\"", "<PARAM id=\"intensity\" id=\"apertura\"");
-    juce::MemoryOutputStream fuzzedHang;
+    const auto cutReference = goodXml.upToLastOccurrenceOf ("</PARAMETERS>", false, false) + "&#xa";
+    const auto unknownEntity = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&nbsp;\"");
+    const auto predefinedEntities = goodXml.replace ("<PARAM id=\"bypass\"", "<PARAM id=\"bypass\" note=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41;\"");
+    juce::MemoryOutputStream fuzzedHang, fuzzedCutReference, fuzzedEntityReference;
+    juce::Base64::convertFromBase64 (fuzzedEntityReference, "VkMyIRoiPz48VlM+UEEmPFZTPlBBJiN4O1BBJiN4eGFQQSYjeHhh");
+    juce::Base64::convertFromBase64 (fuzzedCutReference, "VkMyIaUiPz48Vmk4UlM+NFBBQSYjWGE=");
     juce::Base64::convertFromBase64 (fuzzedHang, "VkMyIaUAPz48UEFSQW5FVEVSUz48UEFTPjxQQVJBPz48UEFSUz48UEFTPjxQQVJBP1RFUlM+PD8+PFBBUkFuRVRFUlM+PFBBUz48UEE/PlJBUFI8QVI+PFBBUz48UEFSQT9URVJTPjxQQVM+PFBBUk1URVJTAABURVJTPgA=");
 
     // A damaged '<' that became a two-byte lead: JUCE 8's own check let the block through and
@@ -212,6 +217,12 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         { "reference to a character", makeBlock (magic, characterReference.getNumBytesAsUTF8(), characterReference), true },
         // Found by fuzzing: saved again, intensity's value went under apertura's name.
         { "attribute twice", makeBlock (magic, attributeTwice.getNumBytesAsUTF8(), attributeTwice), false },
+        // Found by fuzzing: the parser read on past the end of the text.
+        { "hexadecimal reference cut by the end", makeBlock (magic, cutReference.getNumBytesAsUTF8(), cutReference), false },
+        { "fuzzed reference cut by the end", fuzzedCutReference.getMemoryBlock(), false },
+        { "fuzzed reference cut inside an unknown entity", fuzzedEntityReference.getMemoryBlock(), false },
+        { "unknown entity", makeBlock (magic, unknownEntity.getNumBytesAsUTF8(), unknownEntity), false },
+        { "predefined entities", makeBlock (magic, predefinedEntities.getNumBytesAsUTF8(), predefinedEntities), true },
         { "valid", valid, true },
         { "length beyond the data", truncatedValid, true },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },

@@ -556,6 +556,9 @@ const BodyCase bodyCases[] = {
     // Found by fuzzing: numbers that overflow the framework's JSON reader.
     { "exponent of many digits", R"({"hn": 0000000555555555555555555555555555555555001241068880e555001241068880esx"})", false, false, "" },
     { "integer of twenty digits", R"({"hay_actualizacion": 12345678901234567890, "url_descarga": "https://calvenro.com/a"})", false, false, "" },
+    { "text after a zero byte", std::string (R"({"hay_actualizacion": true, "x": -)") + '\0' + "1e0123456789012}", false, false, "" },
+    { "minus at the end", R"({"hay_actualizacion": true, "x": - )", false, false, "" },
+    { "address beyond ASCII", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/descargas/versi\xc3\xb3n\"}", true, true, "https://calvenro.com/descargas/versi\xc3\xb3n" },
     { "long number inside a string", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a?v=12345678901234567890"})", true, true, "https://calvenro.com/a?v=12345678901234567890" },
 };
 } // namespace
@@ -570,7 +573,7 @@ TEST (VersionCheckerAnswer, DecidesOnTheBodyAlone)
         if (answer.has_value())
         {
             EXPECT_EQ (answer->updateAvailable, c.update) << c.name;
-            EXPECT_EQ (answer->downloadUrl, juce::String (c.downloadUrl)) << c.name;
+            EXPECT_EQ (answer->downloadUrl, juce::String::fromUTF8 (c.downloadUrl)) << c.name;
         }
     }
 }

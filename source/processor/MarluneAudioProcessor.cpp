@@ -18,6 +18,37 @@ namespace
 
     constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!", the framework's XML-in-binary marker
 
+    // Found by fuzzing: a hexadecimal character reference cut by the end of the text ("&#xa"),
+    // also of a text an unknown entity expands to, makes the framework's parser step over the
+    // terminator and read on past the end. A saved block holds only the references the framework
+    // writes (and no document type, which could declare entities), so any other is refused.
+    bool referencesAreWellFormed (const juce::String& text)
+    {
+        for (auto i = text.indexOfChar ('&'); i >= 0; i = text.indexOfChar (i + 1, '&'))
+        {
+            const auto candidate = text.substring (i + 1, i + 16);
+            const auto end = candidate.indexOfChar (';');
+
+            if (end <= 0)
+                return false;
+
+            const auto name = candidate.substring (0, end);
+
+            if (name.equalsIgnoreCase ("amp") || name.equalsIgnoreCase ("quot") || name.equalsIgnoreCase ("apos")
+                || name.equalsIgnoreCase ("lt") || name.equalsIgnoreCase ("gt"))
+                continue;
+
+            const auto hex = name.startsWithIgnoreCase ("#x");
+            const auto digits = name.substring (hex ? 2 : 1);
+
+            if (! name.startsWithChar ('#') || digits.isEmpty() || digits.length() > (hex ? 8 : 12)
+                || ! digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
+                return false;
+        }
+
+        return true;
+    }
+
     // The same checks as the framework's getXmlFromBinary, but with the text validated
     // as UTF-8 first: the framework's decoder trusts a damaged block's lead bytes and
     // reads past the end of the host's buffer. The check is our own so that a damaged
@@ -51,6 +82,12 @@ namespace
         // inside an element ("<A><?x?>b</A>", found by fuzzing); the only one a saved block
         // holds is the declaration that opens it.
         if (text.trimStart().indexOf (1, "<?") >= 0)
+            return {};
+
+        // The declaration is skipped unparsed, references and all.
+        const auto afterDeclaration = text.trimStart().startsWith ("<?") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
+
+        if (! referencesAreWellFormed (afterDeclaration) || afterDeclaration.containsIgnoreCase ("<!DOCTYPE"))
             return {};
 
         return juce::parseXML (text);

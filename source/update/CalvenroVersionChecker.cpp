@@ -1,8 +1,11 @@
 #include "update/CalvenroVersionChecker.h"
 
 #include "processor/FrameworkNumbers.h"
+#include "processor/Utf8Check.h"
 
 #include <juce_events/juce_events.h>
+
+#include <cstring>
 
 namespace
 {
@@ -42,21 +45,40 @@ bool readAnswer (juce::WebInputStream& stream, juce::MemoryBlock& answer)
     return true;
 }
 
+// JSON text parsed without the framework's reader going astray (found by fuzzing): numbers too
+// long for its integers overflow them, and after a '-' that ends the text it reads on past the end.
+juce::var parseJson (const juce::String& text)
+{
+    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true)
+        || text.trimEnd().endsWithChar ('-'))
+        return {};
+
+    return juce::JSON::parse (text);
+}
+
 // The service's answer and the cache file share their keys.
 CalvenroVersionChecker::Answer answerFrom (const juce::var& json)
 {
     if (! static_cast<bool> (json.getProperty ("hay_actualizacion", false)))
         return {};
 
-    auto url = json.getProperty ("url_descarga", {}).toString();
+    // A "\ud800" escape decodes to a lone surrogate, text the cache would not give back the same
+    // (found by fuzzing): such text counts as missing.
+    const auto text = [&json] (const char* key)
+    {
+        const auto value = json.getProperty (key, {}).toString();
+        return Utf8Check::isValid (value.toRawUTF8(), value.getNumBytesAsUTF8()) ? value : juce::String();
+    };
+
+    auto url = text ("url_descarga");
 
     if (! isWebPageAddress (url))
         url = {};
 
     return { true,
              static_cast<bool> (json.getProperty ("es_mayor", false)),
-             json.getProperty ("version_disponible", {}).toString(),
-             json.getProperty ("changelog", {}).toString(),
+             text ("version_disponible"),
+             text ("changelog"),
              url };
 }
 } // namespace
@@ -153,13 +175,17 @@ std::optional<CalvenroVersionChecker::Answer> CalvenroVersionChecker::decide (co
     if (numBytes > (size_t) maxAnswerBytes)
         return std::nullopt;
 
-    const auto text = juce::String::createStringFromData (body, (int) numBytes);
+    // JSON between systems is UTF-8. The framework's decoder trusts the lead bytes of anything
+    // else and reads past the end, and its JSON reader steps over a zero byte into what follows.
+    const auto* bytes = static_cast<const char*> (body);
 
-    // Found by fuzzing: such numbers overflow the framework's JSON reader.
-    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true))
+    if (const auto* zero = numBytes > 0 ? std::memchr (bytes, 0, numBytes) : nullptr)
+        numBytes = (size_t) (static_cast<const char*> (zero) - bytes);
+
+    if (! Utf8Check::isValid (bytes, numBytes))
         return std::nullopt;
 
-    const auto json = juce::JSON::parse (text);
+    const auto json = parseJson (juce::String::createStringFromData (bytes, (int) numBytes));
 
     if (! isJsonObject (json))
         return std::nullopt;
@@ -186,12 +212,7 @@ bool CalvenroVersionChecker::loadCache()
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
-    const auto text = file.loadFileAsString();
-
-    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true))
-        return false;
-
-    const auto json = juce::JSON::parse (text);
+    const auto json = parseJson (file.loadFileAsString());
 
     if (! isJsonObject (json))
         return false;
