@@ -559,6 +559,13 @@ const BodyCase bodyCases[] = {
     { "text after a zero byte", std::string (R"({"hay_actualizacion": true, "x": -)") + '\0' + "1e0123456789012}", false, false, "" },
     { "minus at the end", R"({"hay_actualizacion": true, "x": - )", false, false, "" },
     { "address beyond ASCII", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/descargas/versi\xc3\xb3n\"}", true, true, "https://calvenro.com/descargas/versi\xc3\xb3n" },
+    // Surrogate escapes: the frameworks' readers disagree on them, so they are refused.
+    { "lone high surrogate", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud800"})", false, false, "" },
+    { "lone low surrogate", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ude00"})", false, false, "" },
+    { "high surrogate before another escape", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d\u0041"})", false, false, "" },
+    { "surrogate pair", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d\ude00"})", false, false, "" },
+    { "character beyond the first plane as UTF-8", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/\xf0\x9f\x98\x80\"}", true, true, "https://calvenro.com/\xf0\x9f\x98\x80" },
+    { "escaped backslash before u", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\\ud800"})", true, true, "https://calvenro.com/\\ud800" },
     { "long number inside a string", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a?v=12345678901234567890"})", true, true, "https://calvenro.com/a?v=12345678901234567890" },
 };
 } // namespace

@@ -45,11 +45,54 @@ bool readAnswer (juce::WebInputStream& stream, juce::MemoryBlock& answer)
     return true;
 }
 
+int hexEscapeValue (const char* digits) noexcept
+{
+    int value = 0;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) digits[i]);
+
+        if (digit < 0)
+            return -1;
+
+        value = value * 16 + digit;
+    }
+
+    return value;
+}
+
+// "\ud83d\ude00" escapes a character outside the Basic Multilingual Plane as two halves. JUCE 7's
+// reader decodes each half on its own into text that is no valid Unicode, JUCE 8's refuses a half
+// without its partner: text with such escapes is refused, so both read every answer the same. A
+// server can send those characters as plain UTF-8.
+bool holdsSurrogateEscape (const char* text, size_t numBytes) noexcept
+{
+    for (size_t i = 0; i + 1 < numBytes; ++i)
+    {
+        if (text[i] != '\\')
+            continue;
+
+        if (text[i + 1] == 'u' && i + 6 <= numBytes)
+        {
+            const auto unit = hexEscapeValue (text + i + 2);
+
+            if (unit >= 0xd800 && unit <= 0xdfff)
+                return true;
+        }
+
+        ++i; // the escaped character, a backslash among them, starts no escape of its own
+    }
+
+    return false;
+}
+
 // JSON text parsed without the framework's reader going astray (found by fuzzing): numbers too
 // long for its integers overflow them, and after a '-' that ends the text it reads on past the end.
 juce::var parseJson (const juce::String& text)
 {
     if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true)
+        || holdsSurrogateEscape (text.toRawUTF8(), text.getNumBytesAsUTF8())
         || text.trimEnd().endsWithChar ('-'))
         return {};
 
