@@ -9,6 +9,7 @@
 #if JUCE_LINUX
 #include "TemporaryHome.h"
 #include "XErrorHandling.h"
+#include "FirstDifference.h"
 #endif
 
 #include <cstring>
@@ -122,17 +123,7 @@ void setByText (juce::AudioPluginInstance& instance, const juce::String& name, c
     parameter->setValueNotifyingHost (parameter->getValueForText (text));
 }
 
-// The first frame where two renders differ in any bit, or -1.
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return 0;
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch, i), b.getReadPointer (ch, i), sizeof (float)) != 0)
-                return i;
-    return -1;
-}
+using TestAudio::firstDifference;
 } // namespace
 
 TEST (ClapHost, EntryAndFactoryShowTheProductIdentity)

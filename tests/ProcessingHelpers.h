@@ -2,6 +2,7 @@
 
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
+#include "support/FirstDifference.h"
 
 #include <cstring>
 #include <vector>
@@ -68,13 +69,5 @@ namespace ProcessingHelpers
         return std::memcmp (&a, &b, sizeof (float)) == 0;
     }
 
-    /** Index of the first sample where the two channels' contents differ in any bit, or -1. */
-    inline int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            for (int ch = 0; ch < a.getNumChannels(); ++ch)
-                if (! sameBits (a.getSample (ch, i), b.getSample (ch, i)))
-                    return i;
-        return -1;
-    }
+    using TestAudio::firstDifference;
 } // namespace ProcessingHelpers

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildRun.h"
+#include "FirstDifference.h"
 #include "FloatWavFile.h"
 #include "StereoPicture.h"
 #include "processor/MarluneAudioProcessor.h"
@@ -207,16 +208,7 @@ namespace
         return out << r.points << " points, spread across " << r.across << " px, up " << r.up << " px, diagonal " << r.diagonal;
     }
 
-    int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return 0;
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            for (int ch = 0; ch < a.getNumChannels(); ++ch)
-                if (std::memcmp (a.getReadPointer (ch, i), b.getReadPointer (ch, i), sizeof (float)) != 0)
-                    return i;
-        return -1;
-    }
+    using TestAudio::firstDifference;
 
     class RenderTool : public ::testing::Test
     {
