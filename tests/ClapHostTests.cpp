@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "ClapPluginInstance.h"
+#include "FirstDifference.h"
 #include "HostedPlugin.h"
 #include "Vst3Location.h"
 
 #if JUCE_LINUX
 #include "TemporaryHome.h"
 #include "XErrorHandling.h"
-#include "FirstDifference.h"
 #endif
 
 #include <cstring>
