@@ -411,6 +411,25 @@ TEST_F (VersionCheckerTest, CachedNoUpdateSparesTheRequestAndShowsNoNotice)
     EXPECT_EQ (server.getConnections(), 0);
 }
 
+// The cache is written by the framework's JSON writer, which escapes such characters as two halves.
+TEST_F (VersionCheckerTest, CharactersBeyondTheFirstPlaneSurviveTheCache)
+{
+    const auto expectedUrl = juce::String::fromUTF8 ("https://calvenro.com/\xf0\x9f\x8e\xa7-\xf0\x9f\x8e\xa7");
+    TestServer server (Reply::updateBeyondTheFirstPlane);
+
+    start (server.getBaseUrl());
+    finish();
+    EXPECT_TRUE (checker->updateAvailable.load());
+    EXPECT_EQ (checker->getDownloadUrl(), expectedUrl);
+    ASSERT_TRUE (cacheFile.existsAsFile());
+
+    start (server.getBaseUrl());
+    EXPECT_FALSE (checker->isThreadRunning()) << "answered from the cache";
+    EXPECT_TRUE (checker->updateAvailable.load());
+    EXPECT_EQ (checker->getDownloadUrl(), expectedUrl);
+    EXPECT_EQ (server.getRequests(), 1);
+}
+
 TEST_F (VersionCheckerTest, CacheFolderInTheWayStillNotifies)
 {
     TestServer server (Reply::update);
@@ -559,11 +578,16 @@ const BodyCase bodyCases[] = {
     { "text after a zero byte", std::string (R"({"hay_actualizacion": true, "x": -)") + '\0' + "1e0123456789012}", false, false, "" },
     { "minus at the end", R"({"hay_actualizacion": true, "x": - )", false, false, "" },
     { "address beyond ASCII", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/descargas/versi\xc3\xb3n\"}", true, true, "https://calvenro.com/descargas/versi\xc3\xb3n" },
-    // Surrogate escapes: the frameworks' readers disagree on them, so they are refused.
+    // Surrogate escapes: a pair is the character it stands for; a half alone is no text at all.
     { "lone high surrogate", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud800"})", false, false, "" },
     { "lone low surrogate", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ude00"})", false, false, "" },
+    { "high surrogate at the end of the text", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d)", false, false, "" },
     { "high surrogate before another escape", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d\u0041"})", false, false, "" },
-    { "surrogate pair", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d\ude00"})", false, false, "" },
+    { "high surrogate before an escaped backslash", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d\\ude00"})", false, false, "" },
+    { "halves the wrong way round", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ude00\ud83d"})", false, false, "" },
+    { "two high halves", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d\ud83d"})", false, false, "" },
+    { "surrogate pair", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83c\udfa7"})", true, true, "https://calvenro.com/\xf0\x9f\x8e\xa7" },
+    { "surrogate pair in capitals, first and last", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\uD800\uDC00\uDBFF\uDFFF"})", true, true, "https://calvenro.com/\xf0\x90\x80\x80\xf4\x8f\xbf\xbf" },
     { "character beyond the first plane as UTF-8", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/\xf0\x9f\x98\x80\"}", true, true, "https://calvenro.com/\xf0\x9f\x98\x80" },
     { "escaped backslash before u", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\\ud800"})", true, true, "https://calvenro.com/\\ud800" },
     { "long number inside a string", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a?v=12345678901234567890"})", true, true, "https://calvenro.com/a?v=12345678901234567890" },

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -62,41 +63,67 @@ int hexEscapeValue (const char* digits) noexcept
     return value;
 }
 
-// "\ud83d\ude00" escapes a character outside the Basic Multilingual Plane as two halves. JUCE 7's
-// reader decodes each half on its own into text that is no valid Unicode, JUCE 8's refuses a half
-// without its partner: text with such escapes is refused, so both read every answer the same. A
-// server can send those characters as plain UTF-8.
-bool holdsSurrogateEscape (const char* text, size_t numBytes) noexcept
+// "\ud83c\udfa7" escapes a character outside the Basic Multilingual Plane as two halves, as many
+// servers' JSON writers and the framework's own (in the cache) write it. JUCE 7's reader decodes
+// each half on its own into text that is no valid Unicode, JUCE 8's refuses a half without its
+// partner: pairs are turned into UTF-8 here and text with a lone half is refused, so both
+// frameworks read every answer the same.
+std::optional<std::string> withSurrogatePairsDecoded (const char* text, size_t numBytes)
 {
-    for (size_t i = 0; i + 1 < numBytes; ++i)
+    std::string result;
+    result.reserve (numBytes);
+
+    for (size_t i = 0; i < numBytes; ++i)
     {
-        if (text[i] != '\\')
-            continue;
-
-        if (text[i + 1] == 'u' && i + 6 <= numBytes)
+        if (text[i] != '\\' || i + 1 == numBytes)
         {
-            const auto unit = hexEscapeValue (text + i + 2);
-
-            if (unit >= 0xd800 && unit <= 0xdfff)
-                return true;
+            result += text[i];
+            continue;
         }
 
-        ++i; // the escaped character, a backslash among them, starts no escape of its own
+        const auto unit = text[i + 1] == 'u' && i + 6 <= numBytes ? hexEscapeValue (text + i + 2) : -1;
+
+        if (unit < 0xd800 || unit > 0xdfff)
+        {
+            // The escaped character, a backslash among them, starts no escape of its own.
+            result.append (text + i, 2);
+            ++i;
+            continue;
+        }
+
+        const auto low = unit < 0xdc00 && i + 12 <= numBytes && text[i + 6] == '\\' && text[i + 7] == 'u'
+                             ? hexEscapeValue (text + i + 8)
+                             : -1;
+
+        if (low < 0xdc00 || low > 0xdfff)
+            return std::nullopt;
+
+        const auto codePoint = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+        result += (char) (0xf0 | (codePoint >> 18));
+        result += (char) (0x80 | ((codePoint >> 12) & 0x3f));
+        result += (char) (0x80 | ((codePoint >> 6) & 0x3f));
+        result += (char) (0x80 | (codePoint & 0x3f));
+        i += 11;
     }
 
-    return false;
+    return result;
 }
 
 // JSON text parsed without the framework's reader going astray (found by fuzzing): numbers too
 // long for its integers overflow them, and after a '-' that ends the text it reads on past the end.
 juce::var parseJson (const juce::String& text)
 {
-    if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), true)
-        || holdsSurrogateEscape (text.toRawUTF8(), text.getNumBytesAsUTF8())
-        || text.trimEnd().endsWithChar ('-'))
+    const auto decoded = withSurrogatePairsDecoded (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (! decoded.has_value() || FrameworkNumbers::holdsOverlongNumber (decoded->data(), decoded->size(), true))
         return {};
 
-    return juce::JSON::parse (text);
+    const auto json = juce::String::fromUTF8 (decoded->data(), (int) decoded->size());
+
+    if (json.trimEnd().endsWithChar ('-'))
+        return {};
+
+    return juce::JSON::parse (json);
 }
 
 // The service's answer and the cache file share their keys.

@@ -20,6 +20,9 @@ inline const juce::String serverDownloadUrl = "https://calvenro.com/descargas/qy
 enum class Reply
 {
     update,
+    // An update whose download address holds a character beyond the first plane twice: escaped
+    // as two halves, as many JSON writers send it, and as plain UTF-8.
+    updateBeyondTheFirstPlane,
     noUpdateWithDetails,
     onlyUpdateFlag,
     unsafeDownloadUrl,
@@ -241,6 +244,8 @@ private:
         {
             case Reply::update:
                 return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": true, "version_disponible": "1.1.0", "changelog": "Nuevo modo\nmono", "url_descarga": ")" + serverDownloadUrl + R"(", "otra_clave": 5})" };
+            case Reply::updateBeyondTheFirstPlane:
+                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83c\udfa7-)" + juce::String::fromUTF8 ("\xf0\x9f\x8e\xa7\"}") };
             case Reply::noUpdateWithDetails:
                 return { "200 OK", "application/json", R"({"hay_actualizacion": false, "es_mayor": true, "version_disponible": "2.0.0", "changelog": "Todo nuevo", "url_descarga": "https://calvenro.com/x"})" };
             case Reply::onlyUpdateFlag:
