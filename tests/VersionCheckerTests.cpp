@@ -411,6 +411,23 @@ TEST_F (VersionCheckerTest, CachedNoUpdateSparesTheRequestAndShowsNoNotice)
     EXPECT_EQ (server.getConnections(), 0);
 }
 
+// A fresh cache with one byte that is no UTF-8 is a damaged file, not an answer with a blank address.
+TEST_F (VersionCheckerTest, CacheThatIsNoUtf8IsAskedAgain)
+{
+    TestServer server (Reply::update);
+    const auto text = cacheText (juce::Time::currentTimeMillis() - 60000, version, true).toStdString();
+    auto damaged = text;
+    damaged.insert (damaged.find ("desde-cache"), "\xff");
+    ASSERT_NE (damaged, text);
+    ASSERT_TRUE (cacheFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (cacheFile.replaceWithData (damaged.data(), damaged.size()));
+
+    start (server.getBaseUrl());
+    finish();
+    EXPECT_EQ (server.getRequests(), 1);
+    EXPECT_EQ (checker->getDownloadUrl(), serverDownloadUrl);
+}
+
 // The cache is written by the framework's JSON writer, which escapes such characters as two halves.
 TEST_F (VersionCheckerTest, CharactersBeyondTheFirstPlaneSurviveTheCache)
 {

@@ -109,10 +109,21 @@ std::optional<std::string> withSurrogatePairsDecoded (const char* text, size_t n
     return result;
 }
 
-// JSON text parsed without the framework's reader going astray (found by fuzzing): numbers too
-// long for its integers overflow them, and after a '-' that ends the text it reads on past the end.
-juce::var parseJson (const juce::String& text)
+// JSON text parsed without the framework's reader going astray (found by fuzzing). JSON between
+// systems is UTF-8: the framework's decoder trusts the lead bytes of anything else and reads past
+// the end, and its JSON reader steps over a zero byte into what follows. Numbers too long for its
+// integers overflow them, and after a '-' that ends the text it reads on past the end.
+juce::var parseJson (const void* data, size_t numBytes)
 {
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (const auto* zero = numBytes > 0 ? std::memchr (bytes, 0, numBytes) : nullptr)
+        numBytes = (size_t) (static_cast<const char*> (zero) - bytes);
+
+    if (! Utf8Check::isValid (bytes, numBytes))
+        return {};
+
+    const auto text = juce::String::createStringFromData (bytes, (int) numBytes);
     const auto decoded = withSurrogatePairsDecoded (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     if (! decoded.has_value() || FrameworkNumbers::holdsOverlongNumber (decoded->data(), decoded->size(), true))
@@ -132,13 +143,8 @@ CalvenroVersionChecker::Answer answerFrom (const juce::var& json)
     if (! static_cast<bool> (json.getProperty ("hay_actualizacion", false)))
         return {};
 
-    // A "\ud800" escape decodes to a lone surrogate, text the cache would not give back the same
-    // (found by fuzzing): such text counts as missing.
     const auto text = [&json] (const char* key)
-    {
-        const auto value = json.getProperty (key, {}).toString();
-        return Utf8Check::isValid (value.toRawUTF8(), value.getNumBytesAsUTF8()) ? value : juce::String();
-    };
+    { return json.getProperty (key, {}).toString(); };
 
     auto url = text ("url_descarga");
 
@@ -245,17 +251,7 @@ std::optional<CalvenroVersionChecker::Answer> CalvenroVersionChecker::decide (co
     if (numBytes > (size_t) maxAnswerBytes)
         return std::nullopt;
 
-    // JSON between systems is UTF-8. The framework's decoder trusts the lead bytes of anything
-    // else and reads past the end, and its JSON reader steps over a zero byte into what follows.
-    const auto* bytes = static_cast<const char*> (body);
-
-    if (const auto* zero = numBytes > 0 ? std::memchr (bytes, 0, numBytes) : nullptr)
-        numBytes = (size_t) (static_cast<const char*> (zero) - bytes);
-
-    if (! Utf8Check::isValid (bytes, numBytes))
-        return std::nullopt;
-
-    const auto json = parseJson (juce::String::createStringFromData (bytes, (int) numBytes));
+    const auto json = parseJson (body, numBytes);
 
     if (! isJsonObject (json))
         return std::nullopt;
@@ -282,7 +278,12 @@ bool CalvenroVersionChecker::loadCache()
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
-    const auto json = parseJson (file.loadFileAsString());
+    juce::MemoryBlock contents;
+
+    if (! file.loadFileAsData (contents))
+        return false;
+
+    const auto json = parseJson (contents.getData(), contents.getSize());
 
     if (! isJsonObject (json))
         return false;
