@@ -1,6 +1,7 @@
-# Brings in JUCE: Debian's packaged JUCE 7 by default, or a JUCE 8 source tree
-# when MARLUNE_JUCE_SOURCE_DIR points at one.
-set (MARLUNE_JUCE_SOURCE_DIR "" CACHE PATH "JUCE source tree to build against instead of the installed JUCE package")
+# Brings in JUCE: Debian's packaged JUCE 7 (juce-modules-source), which every shipped binary is
+# built on. MARLUNE_JUCE_SOURCE_DIR may point at a JUCE source tree of your own instead; such
+# builds are not tested here.
+set (MARLUNE_JUCE_SOURCE_DIR "" CACHE PATH "JUCE source tree to build against instead of the installed JUCE package (not tested)")
 
 if (MARLUNE_JUCE_SOURCE_DIR)
     if (NOT EXISTS "${MARLUNE_JUCE_SOURCE_DIR}/CMakeLists.txt")
@@ -25,11 +26,6 @@ elseif (WIN32 AND NOT MARLUNE_JUCE_SOURCE_DIR)
     find_package (PNG REQUIRED)
     find_package (JPEG REQUIRED)
     target_link_libraries (marlune_image_libs INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
-endif()
-
-# JUCE 7 shows a splash screen unless told not to; JUCE 8 has none and warns that the setting is ignored.
-if (JUCE_VERSION VERSION_LESS 8)
-    set (MARLUNE_JUCE_VERSION_DEFINITIONS JUCE_DISPLAY_SPLASH_SCREEN=0)
 endif()
 
 message (STATUS "Building against JUCE ${JUCE_VERSION}")

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: build.sh release|address|thread|juce8 [TARGET...]
-# (every target unless some are named). juce8 builds against JUCE 8.0.12 from
-# MARLUNE_JUCE8_ARCHIVE, else ../shared/juce beside the repository; the archive is checked and
-# unpacked into the build folder.
+# Configures and builds one flavour of the tree: build.sh release|address|thread [TARGET...]
+# (every target unless some are named).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,11 +15,7 @@ case "$flavour" in
     address|thread)
         args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLUNE_SANITIZER="$flavour" -DMARLUNE_FORMATS=VST3
               -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-    juce8)
-        juce_tree="$dir/JUCE-8.0.12"
-        "$root/scripts/unpack-juce8.sh" "$juce_tree"
-        args=(-DCMAKE_BUILD_TYPE=Release -DMARLUNE_JUCE_SOURCE_DIR="$juce_tree") ;;
-    *) echo "build.sh: unknown flavour '$flavour' (release, address, thread or juce8)" >&2; exit 2 ;;
+    *) echo "build.sh: unknown flavour '$flavour' (release, address or thread)" >&2; exit 2 ;;
 esac
 
 # Of the configure output only the framework version it found and the hardening flags.

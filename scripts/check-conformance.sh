@@ -1,29 +1,28 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2317 # the counting functions are called through check()
 # The industry's conformance checks on one build's bundles, as hosts, stores and reviewers run them:
-#   check-conformance.sh release   pluginval (strictness 10, GUI tests) and Steinberg's validator
-#                                  (plain and extensive) on the VST3; lv2_validate and lv2info on the LV2;
-#                                  Qtractor's plug-in scanner on the CLAP
-#   check-conformance.sh juce8     the same on the JUCE 8 build's bundles
-#   check-conformance.sh windows   pluginval.exe and validator.exe under Wine on the Windows VST3
-#   check-conformance.sh address   pluginval on the ASan+UBSan VST3, the sanitizer runtime preloaded
-# The bundles must be built already. Tools come from MARLUNE_PLUGINVAL, MARLUNE_VST3_VALIDATOR,
-# MARLUNE_PLUGINVAL_WIN and MARLUNE_VST3_VALIDATOR_WIN, else from ../shared/tools beside the
-# repository; a missing one is named in one line and the other checks run.
+#   check-conformance.sh release   lv2_validate and lv2info on the LV2, Qtractor's plug-in scanner on
+#                                  the CLAP; pluginval (strictness 10, GUI tests) and Steinberg's
+#                                  validator (plain and extensive) on the VST3 when given
+#   check-conformance.sh windows   pluginval.exe and validator.exe under Wine on the Windows VST3, when given
+#   check-conformance.sh address   pluginval on the ASan+UBSan VST3, the sanitizer runtime preloaded, when given
+# The bundles must be built already. pluginval and Steinberg's validator are in no package archive:
+# they run only from copies a user points MARLUNE_PLUGINVAL, MARLUNE_VST3_VALIDATOR,
+# MARLUNE_PLUGINVAL_WIN and MARLUNE_VST3_VALIDATOR_WIN at; each one not given is skipped in one line.
+# Our own conformance suite (ctest -L conformance) is what the test command relies on.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavour="${1:-}"
-shared_tools="$root/../shared/tools"
 lv2_uri="http://calvenro.com/plugins/qyx-marlune"
 # Errors lv2_validate still finds in the framework's Turtle (the bypass parameter's two port
 # properties; docs/conformance.md says why they stay): more fails the check.
 lv2_known_errors=2
 
 case "$flavour" in
-    release|juce8|address) dir="$root/build/$flavour" ;;
+    release|address) dir="$root/build/$flavour" ;;
     windows) dir="$root/build/windows" ;;
-    *) echo "check-conformance.sh: unknown flavour '$flavour' (release, juce8, windows or address)" >&2; exit 2 ;;
+    *) echo "check-conformance.sh: unknown flavour '$flavour' (release, windows or address)" >&2; exit 2 ;;
 esac
 build_type=Release
 [[ "$flavour" != address ]] || build_type=RelWithDebInfo
@@ -40,13 +39,16 @@ export HOME="$work/home"
 
 failed=0
 
-# tool VARIABLE RELATIVE-PATH: prints the tool's path, or says in one line why it is skipped.
+# tool VARIABLE NAME: prints the tool's path, or says in one line why it is skipped.
 tool() {
-    local path="${!1:-$shared_tools/$2}"
-    if [[ -f "$path" ]]; then
+    local path="${!1:-}"
+    if [[ -z "$path" ]]; then
+        echo "--- skipped: $2 (set $1 to a copy you have)" >&2
+    elif [[ -f "$path" ]]; then
         echo "$path"
     else
-        echo "--- skipped: no $(basename "$2") at $path (set $1, or put the tools of ../shared/tools beside the repository)" >&2
+        echo "check-conformance.sh: $1 names no file: $path" >&2
+        exit 1
     fi
 }
 
@@ -105,8 +107,8 @@ validate_vst3() { # [RUNNER...] VALIDATOR BUNDLE
 
 linux_vst3_checks() {
     local pluginval validator
-    pluginval="$(tool MARLUNE_PLUGINVAL linux/pluginval)"
-    validator="$(tool MARLUNE_VST3_VALIDATOR linux/validator)"
+    pluginval="$(tool MARLUNE_PLUGINVAL pluginval)"
+    validator="$(tool MARLUNE_VST3_VALIDATOR validator)"
     if [[ -n "$pluginval" ]]; then
         local with_validator=()
         [[ -z "$validator" ]] || with_validator=(--vst3validator "$validator")
@@ -178,8 +180,8 @@ lv2_checks() {
 clap_checks() {
     local scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan line fields
     if [[ ! -f "$clap" ]]; then
-        echo "--- skipped: no CLAP in this build (the clap-juce-extensions archive was missing when it was configured)"
-        return 0
+        echo "check-conformance.sh: no CLAP at $clap" >&2
+        exit 1
     fi
     [[ -x "$scanner" ]] || { echo "check-conformance.sh: no Qtractor scanner at $scanner (bash scripts/setup.sh installs qtractor)" >&2; exit 1; }
     line="$(echo "CLAP:$clap" | timeout 120 "$scanner" 2>&1 | grep '^CLAP|' || true)"
@@ -197,7 +199,7 @@ clap_checks() {
 # its parameter fuzzing, layout and rate changes run against our checked code.
 address_checks() {
     local pluginval runtime
-    pluginval="$(tool MARLUNE_PLUGINVAL linux/pluginval)"
+    pluginval="$(tool MARLUNE_PLUGINVAL pluginval)"
     [[ -n "$pluginval" ]] || return 0
     runtime="$(clang -print-file-name=libclang_rt.asan-x86_64.so)"
     [[ -f "$runtime" ]] || { echo "check-conformance.sh: no AddressSanitizer runtime ($runtime)" >&2; exit 1; }
@@ -215,8 +217,8 @@ address_checks() {
 # Under Wine, in the session test-windows.sh keeps (or one of this script's own).
 windows_checks() {
     local pluginval validator bundle
-    pluginval="$(tool MARLUNE_PLUGINVAL_WIN windows/pluginval.exe)"
-    validator="$(tool MARLUNE_VST3_VALIDATOR_WIN windows/validator.exe)"
+    pluginval="$(tool MARLUNE_PLUGINVAL_WIN pluginval.exe)"
+    validator="$(tool MARLUNE_VST3_VALIDATOR_WIN validator.exe)"
     [[ -n "$pluginval$validator" ]] || return 0
     if [[ -z "${WINEPREFIX:-}" ]]; then
         # shellcheck source=scripts/wine-session.sh
@@ -235,7 +237,7 @@ windows_checks() {
 
 echo "=== Conformance: $flavour ==="
 case "$flavour" in
-    release|juce8) linux_vst3_checks; lv2_checks; clap_checks ;;
+    release) linux_vst3_checks; lv2_checks; clap_checks ;;
     windows) windows_checks ;;
     address) address_checks ;;
 esac

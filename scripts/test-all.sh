@@ -2,16 +2,14 @@
 # Installs what is needed, then builds and runs every test: a release build (with the user
 # manual built and checked), the Windows cross-build checked under Wine, the release packages
 # installed and removed again, an AddressSanitizer+UndefinedBehaviorSanitizer build with bounded
-# fuzzing runs, a ThreadSanitizer build, and a build against JUCE 8 whose renders must equal the release
-# build's (skipped when the JUCE 8 archive is absent). Each flavour but the thread-sanitizer one
-# ends with the industry's conformance checks on the bundles it built (scripts/check-conformance.sh).
-# Usage: test-all.sh [release|windows|package|address|thread|juce8 ...]
+# fuzzing runs, and a ThreadSanitizer build. Each flavour but the thread-sanitizer one ends with the
+# conformance checks on the bundles it built (scripts/check-conformance.sh).
+# Usage: test-all.sh [release|windows|package|address|thread ...]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavours=("$@")
-[[ ${#flavours[@]} -gt 0 ]] || flavours=(release windows package address thread juce8)
-juce8_archive="${MARLUNE_JUCE8_ARCHIVE:-$root/../shared/juce/JUCE-8.0.12.tar.gz}"
+[[ ${#flavours[@]} -gt 0 ]] || flavours=(release windows package address thread)
 
 "$root/scripts/setup.sh"
 
@@ -44,13 +42,9 @@ fuzz() {
 }
 
 for flavour in "${flavours[@]}"; do
-    if [[ "$flavour" == juce8 && ! -f "$juce8_archive" ]]; then
-        echo "=== juce8 skipped: no JUCE 8.0.12 archive at $juce8_archive (set MARLUNE_JUCE8_ARCHIVE to JUCE-8.0.12.tar.gz) ==="
-        continue
-    fi
     echo "=== $flavour build ==="
     start=$SECONDS
-    if [[ "$flavour" == windows || "$flavour" == package || "$flavour" == juce8 ]]; then
+    if [[ "$flavour" == windows || "$flavour" == package ]]; then
         "$root/scripts/test-$flavour.sh"
         echo "=== $flavour done after $((SECONDS - start)) s ==="
         continue

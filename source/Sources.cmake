@@ -24,5 +24,4 @@ set (MARLUNE_PRODUCT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/QyxCanvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/QyxCanvas.h
     ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.h
-    ${CMAKE_CURRENT_LIST_DIR}/JuceCompat.h)
+    ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.h)

@@ -1,4 +1,3 @@
-#include "JuceCompat.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -655,7 +654,7 @@ TEST (EmbeddedFonts, AreTrueTypeSourceSans3WithAThousandUnitsPerEm)
 
 TEST (EmbeddedFonts, EachCreatesItsTypefaceAndDrawsUnlikeTheDefaultFace)
 {
-    const auto defaultText = renderText (JuceCompat::makeDefaultFont (40.0f));
+    const auto defaultText = renderText (juce::Font (40.0f));
     double previousInk = 0.0;
 
     for (const auto& font : fonts)
@@ -666,7 +665,7 @@ TEST (EmbeddedFonts, EachCreatesItsTypefaceAndDrawsUnlikeTheDefaultFace)
         EXPECT_EQ (typeface->getName(), "Source Sans 3");
         EXPECT_TRUE (typeface->getStyle().equalsIgnoreCase (font.style)) << typeface->getStyle();
 
-        const auto text = renderText (JuceCompat::makeFont (typeface, 40.0f));
+        const auto text = renderText (juce::Font (typeface).withHeight (40.0f));
         EXPECT_GT (ink (text), 500.0);
         EXPECT_FALSE (samePixels (text, defaultText));
 
@@ -674,15 +673,6 @@ TEST (EmbeddedFonts, EachCreatesItsTypefaceAndDrawsUnlikeTheDefaultFace)
         EXPECT_GT (ink (text), previousInk * 1.05);
         previousInk = ink (text);
     }
-}
-
-TEST (EmbeddedFonts, GarbageGivesNoTypeface)
-{
-    if (! JuceCompat::survivesUnreadableFontData)
-        GTEST_SKIP() << "this JUCE crashes on font data it cannot read";
-
-    const std::vector<char> garbage (4096, '\x5a');
-    EXPECT_EQ (juce::Typeface::createSystemTypefaceFor (garbage.data(), garbage.size()), nullptr);
 }
 
 //==============================================================================
@@ -704,7 +694,7 @@ TEST (ArtworkContactSheet, IsWrittenToTheBuildFolder)
         }
 
     const auto typeface = juce::Typeface::createSystemTypefaceFor (resources[5].data, (size_t) resources[5].size);
-    g.setFont (JuceCompat::makeFont (typeface, 22.0f));
+    g.setFont (juce::Font (typeface).withHeight (22.0f));
 
     const int rows[][3] = { { 0, 3, -1 }, { 4, 1, 2 } };
     for (int row = 0; row < 2; ++row)

@@ -1,5 +1,4 @@
 #include "EditorFixtures.h"
-#include "JuceCompat.h"
 #include "editor/BypassButton.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +198,7 @@ TEST_F (Bypass, LabelUsesTheButtonFontWhichDefaultsToBoldSans)
     if (! juce::File ("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf").loadFileAsData (data))
         GTEST_SKIP() << "no DejaVu Serif font";
 
-    button.buttonFont = JuceCompat::makeFont (juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize()), 39.6f);
+    button.buttonFont = juce::Font (juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize())).withHeight (39.6f);
     const auto serifLabel = renderWithToggle (false);
 
     // Only the label changed.

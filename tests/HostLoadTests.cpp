@@ -7,7 +7,6 @@
 #include <pluginterfaces/vst/vsttypes.h>
 
 #include "HostedPlugin.h"
-#include "JuceCompat.h"
 #include "Lv2Location.h"
 #include "TemporaryHome.h"
 #include "Vst3Location.h"
@@ -232,21 +231,8 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
         EXPECT_STREQ (info.url, "");
         EXPECT_STREQ (info.email, "");
 
-        // Hosts that read moduleinfo.json instead of loading the module must see the same.
-        const auto moduleInfoFile = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
-        const auto moduleInfo = juce::JSON::parse (moduleInfoFile.loadFileAsString());
-        if (JuceCompat::vst3BundleHasModuleInfo)
-        {
-            ASSERT_TRUE (moduleInfo.isObject()) << moduleInfoFile.getFullPathName();
-            EXPECT_EQ (moduleInfo["Name"].toString(), "Qyx Marlune");
-            EXPECT_EQ (moduleInfo["Version"].toString(), "1.0.0");
-            EXPECT_EQ (moduleInfo["Factory Info"]["Vendor"].toString(), "Calvenro");
-            ASSERT_EQ (moduleInfo["Classes"].size(), 2);
-        }
-        else
-        {
-            EXPECT_FALSE (moduleInfoFile.exists());
-        }
+        // This framework writes no moduleinfo.json: hosts load the module to read its classes.
+        EXPECT_FALSE (bundle.getChildFile ("Contents/Resources/moduleinfo.json").exists());
 
         ASSERT_EQ (factory->countClasses(), 2);
 
@@ -272,24 +258,6 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
             EXPECT_STREQ (classInfo.sdkVersion, kVstVersionString); // the SDK the module was built with
             if (i == 0)
                 EXPECT_STREQ (classInfo.subCategories, "Fx|Delay");
-
-            if (JuceCompat::vst3BundleHasModuleInfo)
-            {
-                SCOPED_TRACE ("moduleinfo.json");
-                const auto& listed = moduleInfo["Classes"][i];
-                EXPECT_EQ (listed["CID"].toString(), toHex (classInfo.cid));
-                EXPECT_EQ (listed["Category"].toString(), classInfo.category);
-                EXPECT_EQ (listed["Name"].toString(), classInfo.name);
-                EXPECT_EQ (listed["Vendor"].toString(), classInfo.vendor);
-                EXPECT_EQ (listed["Version"].toString(), classInfo.version);
-                EXPECT_EQ (listed["SDKVersion"].toString(), classInfo.sdkVersion);
-
-                juce::StringArray subCategories;
-                if (const auto* names = listed["Sub Categories"].getArray())
-                    for (const auto& name : *names)
-                        subCategories.add (name.toString());
-                EXPECT_EQ (subCategories.joinIntoString ("|"), classInfo.subCategories);
-            }
         }
     }
 

@@ -6,7 +6,6 @@
 // Besides the views it writes the front with its parts named, for the user manual.
 
 #include "EditorFixtures.h"
-#include "JuceCompat.h"
 #include "MessagePump.h"
 #include "editor/BypassButton.h"
 #include "editor/CorrelationLED.h"
@@ -124,7 +123,7 @@ juce::Image labelFront (MarluneAudioProcessorEditor& editor, QyxCanvas& canvas)
         { "Calvenro logo (turns the panel round)", onPage ({ logoBounds.getRight() - 44.0f, logoBounds.getCentreY() }), bottom, right, middle + 280.0f },
     };
 
-    const auto font = JuceCompat::makeFont (juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSans3SemiBold_ttf, (size_t) BinaryData::SourceSans3SemiBold_ttfSize), 44.0f);
+    const auto font = juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSans3SemiBold_ttf, (size_t) BinaryData::SourceSans3SemiBold_ttfSize)).withHeight (44.0f);
     const juce::Colour ink { 0xff1f3f8f };
     g.setFont (font);
 

@@ -1,6 +1,5 @@
 // marlune-signal-path: draws the plug-in's signal path as a block diagram into a PNG, for the
 // user manual. Usage: marlune-signal-path FILE.png
-#include "JuceCompat.h"
 
 #include <RenderFonts.h>
 
@@ -120,7 +119,7 @@ private:
     juce::Font font (float height, bool bold = false) const
     {
         const auto& face = bold ? semiBold : regular;
-        return face != nullptr ? JuceCompat::makeFont (face, height) : JuceCompat::makeDefaultFont (height);
+        return face != nullptr ? juce::Font (face).withHeight (height) : juce::Font (height);
     }
 
     juce::Image image;

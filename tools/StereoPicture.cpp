@@ -1,6 +1,5 @@
 #include "StereoPicture.h"
 
-#include "JuceCompat.h"
 
 #include <RenderFonts.h>
 
@@ -152,7 +151,7 @@ float StereoPicture::Signal::peakDecibels (int channel) const
 juce::Font StereoPicture::font (float fontHeight, bool semiBoldFace) const
 {
     const auto& face = semiBoldFace ? semiBold : regular;
-    return face != nullptr ? JuceCompat::makeFont (face, fontHeight) : JuceCompat::makeDefaultFont (fontHeight);
+    return face != nullptr ? juce::Font (face).withHeight (fontHeight) : juce::Font (fontHeight);
 }
 
 //==============================================================================

@@ -1,6 +1,5 @@
 #include "BypassButton.h"
 
-#include "JuceCompat.h"
 
 namespace
 {
@@ -19,7 +18,7 @@ namespace
 
 BypassButton::BypassButton()
     : juce::Button ("Bypass")
-    , buttonFont (JuceCompat::makeDefaultFont (labelFontHeight, juce::Font::bold))
+    , buttonFont (juce::Font (labelFontHeight, juce::Font::bold))
 {
 }
 

@@ -1,6 +1,5 @@
 #include "ChromeKnobLookAndFeel.h"
 
-#include "JuceCompat.h"
 
 namespace
 {
@@ -100,8 +99,8 @@ void ChromeKnobLookAndFeel::drawScale (juce::Graphics& g,
                                        float startAngle,
                                        float endAngle) const
 {
-    g.setFont (scaleTypeface != nullptr ? JuceCompat::makeFont (scaleTypeface, numberFontHeight)
-                                        : JuceCompat::makeDefaultFont (numberFontHeight));
+    g.setFont (scaleTypeface != nullptr ? juce::Font (scaleTypeface).withHeight (numberFontHeight)
+                                        : juce::Font (numberFontHeight));
 
     for (int i = 0; i < numMarks; ++i)
     {

@@ -1,6 +1,5 @@
 #include "editor/QyxCanvas.h"
 
-#include "JuceCompat.h"
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
 
@@ -174,7 +173,7 @@ QyxCanvas::QyxCanvas (MarluneAudioProcessor& processor, const Assets& assets)
         caption.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
 
         if (semiBoldTypeface != nullptr)
-            caption.setFont (JuceCompat::makeFont (semiBoldTypeface, 52.8f));
+            caption.setFont (juce::Font (semiBoldTypeface).withHeight (52.8f));
 
         addAndMakeVisible (caption);
 
@@ -187,7 +186,7 @@ QyxCanvas::QyxCanvas (MarluneAudioProcessor& processor, const Assets& assets)
     bypassButton.setClickingTogglesState (true);
 
     if (boldTypeface != nullptr)
-        bypassButton.buttonFont = JuceCompat::makeFont (boldTypeface, 39.6f);
+        bypassButton.buttonFont = juce::Font (boldTypeface).withHeight (39.6f);
 
     addAndMakeVisible (bypassButton);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, ParameterIDs::bypass.getParamID(), bypassButton);
@@ -199,7 +198,7 @@ QyxCanvas::QyxCanvas (MarluneAudioProcessor& processor, const Assets& assets)
     monoLabel.setColour (juce::Label::textColourId, juce::Colour (0xd9ffffff));
 
     if (regularTypeface != nullptr)
-        monoLabel.setFont (JuceCompat::makeFont (regularTypeface, 48.8f));
+        monoLabel.setFont (juce::Font (regularTypeface).withHeight (48.8f));
 
     addAndMakeVisible (monoLabel);
 
@@ -382,8 +381,8 @@ void QyxCanvas::paintPanel (juce::Graphics& g)
                 g.fillRect (noticeBounds);
 
                 g.setColour (juce::Colour (0xffffffff));
-                g.setFont (semiBoldTypeface != nullptr ? JuceCompat::makeFont (semiBoldTypeface, noticeFontHeight)
-                                                       : JuceCompat::makeDefaultFont (noticeFontHeight));
+                g.setFont (semiBoldTypeface != nullptr ? juce::Font (semiBoldTypeface).withHeight (noticeFontHeight)
+                                                       : juce::Font (noticeFontHeight));
                 g.drawText (updateNotice,
                             noticeBounds.withTrimmedLeft (noticeTextMargin).withTrimmedRight (noticeTextMargin),
                             juce::Justification::centred,

@@ -341,9 +341,9 @@ void MarluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
-    // After a restore the tree still holds the loaded text ("7.65") where the parameter holds
-    // the nearest step (7.6499996f). JUCE 7 writes the parameter's value back, JUCE 8 keeps the
-    // text as close enough: writing every value out saves the same block in both.
+    // After a restore the tree may still hold the loaded text ("7.65") where the parameter holds
+    // the nearest float (7.6499996f): the block saves what the parameters hold, so that a
+    // loaded and saved block does not depend on how the framework compares the two.
     for (auto child : state)
         if (auto* value = parameters.getRawParameterValue (child.getProperty ("id").toString()))
             child.setProperty ("value", value->load(), nullptr);

@@ -1,8 +1,13 @@
 #pragma once
 
-#include "JuceCompat.h"
-
 #include <juce_events/juce_events.h>
+
+// runDispatchLoopUntil() needs JUCE_MODAL_LOOPS_PERMITTED, which the plug-in leaves off; tests and
+// tools deliver messages with the call it makes, defined by the framework but not declared.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 #include <functional>
 
@@ -18,7 +23,7 @@ inline bool until (const std::function<bool()>& done, int timeoutMs)
         if (juce::Time::getMillisecondCounter() > end)
             return false;
 
-        if (! JuceCompat::dispatchNextMessage())
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     }
 

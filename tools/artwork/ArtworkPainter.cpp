@@ -1,6 +1,5 @@
 #include "ArtworkPainter.h"
 
-#include "JuceCompat.h"
 
 #include <cmath>
 
@@ -139,7 +138,7 @@ ArtworkPainter::ArtworkPainter (juce::Typeface::Ptr regular, juce::Typeface::Ptr
 
 juce::Font ArtworkPainter::font (const juce::Typeface::Ptr& typeface, float height) const
 {
-    return JuceCompat::makeFont (typeface, height);
+    return juce::Font (typeface).withHeight (height);
 }
 
 //==============================================================================
