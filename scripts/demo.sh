@@ -17,23 +17,15 @@ rm -rf "$HOME/.vst3/Qyx Marlune.vst3" "$HOME/.lv2/Qyx Marlune.lv2"
 cp -R "$artefacts/VST3/Qyx Marlune.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Qyx Marlune.lv2" "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/Qyx Marlune.vst3 and $HOME/.lv2/Qyx Marlune.lv2"
-# The CLAP is built when its archive is at hand (cmake/Clap.cmake says so in one line otherwise).
-clap="$artefacts/CLAP/Qyx Marlune.clap"
-if [[ -f "$clap" ]]; then
-    mkdir -p "$HOME/.clap"
-    cp "$clap" "$HOME/.clap/"
-    echo "Installed $HOME/.clap/Qyx Marlune.clap"
-else
-    echo "CLAP skipped: this build has none (no clap-juce-extensions archive; set MARLUNE_CLAP_ARCHIVE)"
-fi
+mkdir -p "$HOME/.clap"
+cp "$artefacts/CLAP/Qyx Marlune.clap" "$HOME/.clap/"
+echo "Installed $HOME/.clap/Qyx Marlune.clap"
 plugin="$HOME/.vst3/Qyx Marlune.vst3"
 
 echo
 "$root/build/release/tools/marlune-host" --plugin "$plugin"
-if [[ -f "$HOME/.clap/Qyx Marlune.clap" && -f "$clap" ]]; then
-    echo
-    "$root/build/release/tools/marlune-host" --clap "$HOME/.clap/Qyx Marlune.clap"
-fi
+echo
+"$root/build/release/tools/marlune-host" --clap "$HOME/.clap/Qyx Marlune.clap"
 echo
 "$root/build/release/tools/marlune-render" --demo "$outdir" --plugin "$plugin"
 echo

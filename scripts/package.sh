@@ -4,8 +4,6 @@
 #   QyxMarlune-VERSION-windows-x64-setup.exe  NSIS installer of the VST3 bundle and the CLAP
 #   qyx-marlune_VERSION_amd64.deb             Debian package (VST3, CLAP, LV2, application, renderer)
 #   QyxMarlune-VERSION-linux-x64.tar.gz       the same programs to copy by hand
-# The CLAP comes along when its archive is at hand (MARLUNE_CLAP_ARCHIVE, else ../shared/clap);
-# without it one line says so and the packages carry the other formats.
 #   SHA256SUMS
 # Each carries the user manual (scripts/build-manual.sh): the PDF, and on Linux the HTML page too.
 # Usage: package.sh  (as root the first time, to install the packaging tools)
@@ -23,13 +21,7 @@ maintainer="Calvenro <packages@calvenro.com>"
 # Archives carry the time of the last commit, so the same commit packs the same files.
 export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
 
-clap_archive="${MARLUNE_CLAP_ARCHIVE:-$root/../shared/clap/clap-juce-extensions-51a9359.tar.gz}"
-clap_targets=()
-if [[ -f "$clap_archive" ]]; then
-    clap_targets=(QyxMarlune_CLAP)
-else
-    echo "CLAP skipped: no clap-juce-extensions archive at $clap_archive (set MARLUNE_CLAP_ARCHIVE); the packages carry no CLAP"
-fi
+clap_targets=(QyxMarlune_CLAP)
 
 "$root/scripts/setup.sh" windows
 "$root/scripts/build.sh" release QyxMarlune_VST3 QyxMarlune_LV2 QyxMarlune_Standalone marlune-render marlune-snapshot "${clap_targets[@]}"

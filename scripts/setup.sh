@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool valgrind fonts-dejavu-core
     imagemagick icc-profiles-free
-    lv2-dev sordi lilv-utils
+    lv2-dev sordi lilv-utils dpf-source
     qtractor
     npm
     pandoc weasyprint poppler-utils

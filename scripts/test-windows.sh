@@ -42,19 +42,14 @@ render_windows() {
 }
 compare_renders "$out" windows render_windows
 
-windows_clap="$win/QyxMarlune_artefacts/Release/CLAP/Qyx Marlune.clap"
-if [[ -f "$windows_clap" ]]; then
-    echo "=== Demo clip: the Windows CLAP's renders (our CLAP host) against Linux renders ==="
-    windows_clap="$(winepath -w "$windows_clap")"
-    render_windows_clap() {
-        # shellcheck disable=SC2086 # the setting is a list of options
-        wine "$win/tools/marlune-render.exe" --plugin "$windows_clap" $1 \
-            "$(winepath -w "$2")" "$(winepath -w "$3")" > /dev/null
-    }
-    compare_renders "$win/render-check-clap" windows-clap render_windows_clap
-else
-    echo "--- CLAP skipped: the Windows build has none (no clap-juce-extensions archive when it was configured)"
-fi
+echo "=== Demo clip: the Windows CLAP's renders (our CLAP host) against Linux renders ==="
+windows_clap="$(winepath -w "$win/QyxMarlune_artefacts/Release/CLAP/Qyx Marlune.clap")"
+render_windows_clap() {
+    # shellcheck disable=SC2086 # the setting is a list of options
+    wine "$win/tools/marlune-render.exe" --plugin "$windows_clap" $1 \
+        "$(winepath -w "$2")" "$(winepath -w "$3")" > /dev/null
+}
+compare_renders "$win/render-check-clap" windows-clap render_windows_clap
 
 echo "=== Plug-in window: Windows snapshots against Linux snapshots ==="
 # The pictures (our own Windows libpng, libjpeg and zlib decode them) must match to the pixel;

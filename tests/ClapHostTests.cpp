@@ -371,14 +371,14 @@ TEST (ClapHost, StateRoundTripsAndCrossesToAndFromTheVst3)
     loadVst3ComponentState (*vst3.instance, clapState);
     EXPECT_EQ (texts (*vst3.instance), "7 2 On");
 
-    // Damaged or empty states change nothing.
+    // Damaged or empty states change nothing, and the host is told they did not load.
     juce::MemoryBlock saved;
     ASSERT_TRUE (clap->saveState (saved));
     juce::MemoryBlock truncated (clapState.getData(), clapState.getSize() / 2), noise (300);
     juce::Random (7).fillBitsRandomly (noise.getData(), noise.getSize());
     for (const auto* damaged : { &truncated, &noise })
     {
-        clap->loadState (*damaged);
+        EXPECT_FALSE (clap->loadState (*damaged));
         EXPECT_EQ (texts (*clap), "4 8 Off");
     }
     EXPECT_FALSE (clap->loadState (juce::MemoryBlock()));
@@ -555,8 +555,16 @@ TEST (ClapHost, EditorOpensInAnX11WindowWithinItsLimits)
     XSync (display, False);
 
     ASSERT_TRUE (gui->create (&plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_TRUE (gui->set_scale (&plugin, 1.0));
+    EXPECT_FALSE (gui->create (&plugin, CLAP_WINDOW_API_X11, false)); // one editor at a time
+    // The framework reads the display's scale from the system: the host's is not applied.
+    EXPECT_FALSE (gui->set_scale (&plugin, 2.0));
     EXPECT_TRUE (gui->can_resize (&plugin));
+
+    clap_gui_resize_hints hints {};
+    ASSERT_TRUE (gui->get_resize_hints (&plugin, &hints));
+    EXPECT_TRUE (hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+    EXPECT_EQ (hints.aspect_ratio_width, 2u);
+    EXPECT_EQ (hints.aspect_ratio_height, 1u);
 
     uint32_t width = 0, height = 0;
     ASSERT_TRUE (gui->get_size (&plugin, &width, &height));
@@ -613,8 +621,8 @@ TEST (ClapHost, EditorOpensInAnX11WindowWithinItsLimits)
         EXPECT_EQ (childSize(), std::make_pair ((int) c.width, (int) c.height));
     }
 
-    // The wrapper has no hide of its own (it answers false); hosts destroy the editor next.
-    gui->hide (&plugin);
+    EXPECT_TRUE (gui->hide (&plugin));
+    EXPECT_TRUE (gui->show (&plugin));
     gui->destroy (&plugin);
     clap->runMainThreadWork();
     XDestroyWindow (display, parent);

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <clap/clap.h>
+#include "ClapApi.h"
 
 #include <vector>
 

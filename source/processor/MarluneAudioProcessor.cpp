@@ -354,10 +354,15 @@ void MarluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarluneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool MarluneAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = readStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()) || ! treeCanKeep (*xml))
-        return;
+        return false;
 
     // A "nan" or "inf" value would reach the parameters unclamped and silence the
     // output with NaNs for the rest of the session: such a block is as bad as a broken one.
@@ -371,10 +376,11 @@ void MarluneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
         if (FrameworkNumbers::holdsOverlongNumber (text.toRawUTF8(), text.getNumBytesAsUTF8(), false)
             || ! std::isfinite (child->getDoubleAttribute ("value")))
-            return;
+            return false;
     }
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    return true;
 }
 
 bool MarluneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

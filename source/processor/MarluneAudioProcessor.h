@@ -39,6 +39,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Loads a saved state; false, with nothing changed, when the block is damaged or foreign.
+        For hosts that can be told (setStateInformation has no answer). */
+    bool restoreState (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     // Meter values for the editor; safe to call from any thread.
