@@ -2,6 +2,7 @@
 // VST3 of the same build where both formats must agree.
 #include <gtest/gtest.h>
 
+#include "ChildRun.h"
 #include "ClapPluginInstance.h"
 #include "FirstDifference.h"
 #include "HostedPlugin.h"
@@ -628,6 +629,123 @@ TEST (ClapHost, EditorOpensInAnX11WindowWithinItsLimits)
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
     EXPECT_EQ (TemporaryHome::getCacheFile().loadFileAsString(), cached);
+    EXPECT_EQ (complaints (*clap), juce::StringArray());
+}
+#endif
+
+#if JUCE_LINUX
+// A click on the editor's Bypass button, as a user makes it, reaches the host as one gesture
+// around the new value, and the value the host then reads is the new one.
+TEST (ClapHost, EditorChangesReachTheHostAsAGesture)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    if (ChildRun::run ({ "xdotool", "version" }).exitCode != 0)
+        GTEST_SKIP() << "no xdotool";
+    XErrorHandling::ignoreErrors();
+
+    const TemporaryHome home;
+    ASSERT_TRUE (home.isReady());
+    ASSERT_TRUE (TemporaryHome::writeFreshCache (false, "https://calvenro.com/descargas/qyx-marlune"));
+
+    auto clap = loadClap();
+    ASSERT_NE (clap, nullptr);
+    const auto& plugin = clap->getPlugin();
+    const auto* gui = clap->getExtension<clap_plugin_gui> (CLAP_EXT_GUI);
+    const auto* params = clap->getExtension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_NE (params, nullptr);
+
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 500, 250, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    clap_window window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    ASSERT_TRUE (gui->create (&plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->set_parent (&plugin, &window));
+    ASSERT_TRUE (gui->show (&plugin));
+
+    // What the plug-in sends the host in flushes, collected.
+    struct Collected
+    {
+        std::vector<std::pair<uint16_t, double>> events;
+        clap_id bypass = 773352680u;
+    } collected;
+    const clap_output_events out { &collected, [] (const clap_output_events* list, const clap_event_header* header)
+                                   {
+                                       auto& c = *static_cast<Collected*> (list->ctx);
+                                       if (header->type == CLAP_EVENT_PARAM_VALUE && reinterpret_cast<const clap_event_param_value*> (header)->param_id == c.bypass)
+                                           c.events.emplace_back (header->type, reinterpret_cast<const clap_event_param_value*> (header)->value);
+                                       else if ((header->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || header->type == CLAP_EVENT_PARAM_GESTURE_END)
+                                                && reinterpret_cast<const clap_event_param_gesture*> (header)->param_id == c.bypass)
+                                           c.events.emplace_back (header->type, 0.0);
+                                       return true;
+                                   } };
+    const clap_input_events none { nullptr, [] (const clap_input_events*) -> uint32_t
+                                   { return 0; },
+                                   [] (const clap_input_events*, uint32_t) -> const clap_event_header*
+                                   { return nullptr; } };
+
+    auto runFor = [&] (int ms)
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms; juce::Time::getMillisecondCounter() < end;)
+        {
+            clap->runMainThreadWork();
+            XSync (display, False);
+            juce::Thread::sleep (5);
+        }
+    };
+    runFor (500); // mapped and painted
+
+    // As a user does it: the pointer comes to the Bypass button's middle ((660, 444) of the
+    // panel's 1320 x 660, at 500 x 250), presses and lets go, each step seen by the editor.
+    for (const auto& step : { juce::StringArray { "mousemove", "--sync", "100", "60" },
+                              juce::StringArray { "mousemove", "--sync", "250", "168" },
+                              juce::StringArray { "mousedown", "1" },
+                              juce::StringArray { "mouseup", "1" } })
+    {
+        auto command = step;
+        command.insert (0, "xdotool");
+        const auto done = ChildRun::run (command);
+        ASSERT_EQ (done.exitCode, 0) << command.joinIntoString (" ") << ": " << done.output;
+        runFor (150);
+    }
+    params->flush (&plugin, &none, &out);
+
+    const std::vector<std::pair<uint16_t, double>> expected { { CLAP_EVENT_PARAM_GESTURE_BEGIN, 0.0 },
+                                                              { CLAP_EVENT_PARAM_VALUE, 1.0 },
+                                                              { CLAP_EVENT_PARAM_GESTURE_END, 0.0 } };
+    EXPECT_EQ (collected.events, expected) << collected.events.size() << " events";
+    double value = -1.0;
+    ASSERT_TRUE (params->get_value (&plugin, collected.bypass, &value));
+    EXPECT_EQ (value, 1.0);
+
+    // Told once: the next flush has nothing new, and a value the host sets is not echoed back.
+    collected.events.clear();
+    params->flush (&plugin, &none, &out);
+    EXPECT_TRUE (collected.events.empty());
+    clap_event_param_value fromHost {};
+    fromHost.header = { sizeof (fromHost), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    fromHost.param_id = collected.bypass;
+    fromHost.note_id = fromHost.port_index = fromHost.channel = fromHost.key = -1;
+    fromHost.value = 0.0;
+    const clap_input_events oneValue { &fromHost, [] (const clap_input_events*) -> uint32_t
+                                       { return 1; },
+                                       [] (const clap_input_events* list, uint32_t) -> const clap_event_header*
+                                       { return &static_cast<const clap_event_param_value*> (list->ctx)->header; } };
+    params->flush (&plugin, &oneValue, &out);
+    runFor (100);
+    params->flush (&plugin, &none, &out);
+    EXPECT_TRUE (collected.events.empty());
+    ASSERT_TRUE (params->get_value (&plugin, collected.bypass, &value));
+    EXPECT_EQ (value, 0.0);
+
+    gui->destroy (&plugin);
+    clap->runMainThreadWork();
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
     EXPECT_EQ (complaints (*clap), juce::StringArray());
 }
 #endif

@@ -2,6 +2,7 @@
 // user manual. Usage: marlune-signal-path FILE.png
 
 #include <RenderFonts.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <iostream>
 
