@@ -11,9 +11,7 @@
 #include "TemporaryHome.h"
 #include "Vst3Location.h"
 
-#if MARLUNE_HAS_CLAP
- #include "ClapPluginInstance.h"
-#endif
+#include "ClapPluginInstance.h"
 
 #if JUCE_LINUX
  #include <dlfcn.h>
@@ -292,7 +290,6 @@ TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
     expectWhatADawSees (*instance, Format::vst3);
 }
 
-#if MARLUNE_HAS_CLAP
 TEST (HostLoad, ClapInstanceBehavesAsADawExpects)
 {
     juce::String error;
@@ -312,7 +309,6 @@ TEST (HostLoad, ClapInstanceBehavesAsADawExpects)
 
     expectWhatADawSees (*instance, Format::clap);
 }
-#endif
 
 #if JUCE_LINUX
 TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)

@@ -377,9 +377,7 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndTouchesNothing)
         { "picture is the input", { in, out, "--picture", in }, "would replace the input or the output" },
         { "picture is a folder", { in, out, "--picture", path ("sub") }, "cannot write the picture '" + path ("sub") + "': it is a folder" },
         { "picture folder missing", { in, out, "--picture", path ("nowhere/p.png") }, "folder '" + path ("nowhere") + "' does not exist" },
-       #if MARLUNE_HAS_CLAP
         { "CLAP is not one", { in, out, "--plugin", path ("fake.clap") }, "cannot load the plug-in from '" + path ("fake.clap") + "'", false },
-       #endif
     };
 
     const auto filesBefore = filesInFolder();
@@ -510,7 +508,6 @@ TEST_F (RenderTool, PictureShowsHowTheStereoImageChanged)
     }
 }
 
-#if MARLUNE_HAS_CLAP
 // Through the CLAP (our own CLAP host in the tool) the demo, an uneven setting in odd-sized blocks
 // and a mono file come out as through the VST3, to the bit.
 TEST_F (RenderTool, ClapRendersAsTheVst3)
@@ -556,4 +553,3 @@ TEST_F (RenderTool, ClapRendersAsTheVst3)
         EXPECT_EQ (firstDifference (renders[1], renders[0]), -1);
     }
 }
-#endif

@@ -7,9 +7,7 @@
 #include "Lv2Location.h"
 #include "Vst3Location.h"
 
-#if MARLUNE_HAS_CLAP
-    #include "ClapPluginInstance.h"
-#endif
+#include "ClapPluginInstance.h"
 
 namespace
 {
@@ -78,7 +76,6 @@ namespace
 
     int showClap (const juce::File& plugin)
     {
-       #if MARLUNE_HAS_CLAP
         juce::String error;
         auto instance = ClapPluginInstance::load (plugin, error);
         if (instance == nullptr)
@@ -86,9 +83,6 @@ namespace
         juce::PluginDescription d;
         instance->fillInPluginDescription (d);
         return show (plugin, "CLAP", d, std::move (instance));
-       #else
-        return fail ("this build has no CLAP host: cannot load " + plugin.getFullPathName());
-       #endif
     }
 
     int showLv2 (const juce::File& bundle)

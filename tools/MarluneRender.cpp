@@ -9,9 +9,7 @@
 #include "StereoPicture.h"
 #include "Vst3Location.h"
 
-#if MARLUNE_HAS_CLAP
-    #include "ClapPluginInstance.h"
-#endif
+#include "ClapPluginInstance.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -192,11 +190,7 @@ namespace
 
         if (bundle.hasFileExtension ("clap"))
         {
-           #if MARLUNE_HAS_CLAP
             instance = ClapPluginInstance::load (bundle, error);
-           #else
-            throw Failure { "this build of " + juce::String (toolName) + " has no CLAP host; render through the VST3" };
-           #endif
         }
         else
         {
