@@ -18,7 +18,8 @@ void expectCleanAndSilentAfterTail (double sampleRate, int preparedSize, const s
 {
     auto instance = makePrepared (sampleRate, preparedSize);
     ASSERT_NE (instance, nullptr);
-    const auto tailFrames = (int) std::ceil (instance->getTailLengthSeconds() * sampleRate);
+    // The LV2 host reports no tail; the plug-in's is 50 ms in every format.
+    const auto tailFrames = (int) std::ceil (juce::jmax (instance->getTailLengthSeconds(), 0.05) * sampleRate);
     const auto noiseFrames = (int) (0.1 * sampleRate);
 
     auto audio = makeNoise (2, noiseFrames + 2 * tailFrames + 1, (juce::int64) sampleRate + preparedSize);

@@ -79,6 +79,7 @@ TEST (BusLayouts, AcceptedLayoutsProcessAndOthersAreRefused)
         }
 
         // The default layout comes back and plays as before.
+        instance->releaseResources();
         EXPECT_TRUE (instance->setBusesLayout (defaultLayout));
         EXPECT_EQ (instance->getBusesLayout(), defaultLayout);
         instance->prepareToPlay (44100.0, 512);

@@ -9,6 +9,10 @@
 
 #include <cstdlib>
 
+#if JUCE_LINUX
+ #include "XErrorHandling.h"
+#endif
+
 #if MARLUNE_HAS_CLAP
 namespace
 {
@@ -31,6 +35,11 @@ const char* const windowApi = CLAP_WINDOW_API_COCOA;
 EditorHost::EditorHost (juce::AudioPluginInstance& instanceToShow)
     : instance (instanceToShow)
 {
+   #if JUCE_LINUX
+    // Xlib would end the process at the first error; a bare Xvfb has no window manager's atoms.
+    XErrorHandling::ignoreErrors();
+   #endif
+
    #if MARLUNE_HAS_CLAP
     if (auto* clap = PluginUnderTest::asClap (instance))
     {

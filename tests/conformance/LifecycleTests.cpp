@@ -74,7 +74,13 @@ TEST (Lifecycle, IdentityAsAHostReadsIt)
     EXPECT_EQ (instance->getName(), "Qyx Marlune");
     EXPECT_EQ (description.name, "Qyx Marlune");
     EXPECT_EQ (description.manufacturerName, "Calvenro");
-    EXPECT_EQ (description.version, "1.0.0");
+    // The framework's LV2 host reads no version and no tail from the bundle.
+    const auto isLv2 = PluginUnderTest::get().getFormat() == PluginUnderTest::Format::lv2;
+    if (! isLv2)
+    {
+        EXPECT_EQ (description.version, "1.0.0");
+        EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 0.05);
+    }
     EXPECT_FALSE (description.isInstrument);
 
     EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
@@ -84,7 +90,6 @@ TEST (Lifecycle, IdentityAsAHostReadsIt)
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
     EXPECT_EQ (instance->getLatencySamples(), 0);
-    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 0.05);
 
     for (const auto* name : { "Intensidad", "Apertura", "Bypass" })
         EXPECT_NE (findParameter (*instance, name), nullptr) << name;

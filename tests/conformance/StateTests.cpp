@@ -1,6 +1,7 @@
 // Saved settings as hosts keep them in sessions: restored exactly, bit for bit in the sound,
 // also while audio runs, and damaged ones refused without harm.
 #include "ConformanceAudio.h"
+#include "MessagePump.h"
 
 #include <atomic>
 #include <thread>
@@ -184,10 +185,22 @@ TEST (State, SetFromAnotherThreadWhileProcessing)
             juce::Thread::sleep (2);
         }
     };
+    // The VST3 host hands the state over on the message thread: this one keeps it running meanwhile.
     if (PluginUnderTest::get().getFormat() == PluginUnderTest::Format::clap)
+    {
         load();
+    }
     else
-        std::thread (load).join();
+    {
+        std::atomic<bool> loaded { false };
+        std::thread loader ([&]
+                            {
+                                load();
+                                loaded = true;
+                            });
+        MessagePump::until ([&] { return loaded.load(); }, 60000);
+        loader.join();
+    }
 
     running = false;
     audio.join();
