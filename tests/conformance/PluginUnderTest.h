@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+#if MARLUNE_HAS_CLAP
+class ClapPluginInstance;
+#endif
+
+/** The one plug-in file the conformance suite checks (a .vst3 bundle, a .lv2 bundle or a
+    .clap file), loaded the way a host loads it. Every check goes through the framework's
+    AudioPluginInstance, so one suite serves all formats.
+*/
+class PluginUnderTest
+{
+public:
+    enum class Format
+    {
+        vst3,
+        lv2,
+        clap,
+        unknown
+    };
+
+    explicit PluginUnderTest (const juce::File& pluginFile);
+    ~PluginUnderTest();
+
+    /** The plug-in of this run, made by main() from the command line or the environment. */
+    static PluginUnderTest& get();
+    static void setCurrent (PluginUnderTest*);
+
+    Format getFormat() const noexcept { return format; }
+    juce::String getFormatName() const;
+    juce::File getFile() const { return file; }
+
+    /** Why no instance can be made, or empty. */
+    juce::String getProblem() const { return problem; }
+
+    /** A new instance, prepared by the host's default layout; nullptr and a message on failure. */
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::String& error, double sampleRate = 44100.0, int blockSize = 512);
+
+    /** The bytes the plug-in itself writes, without the host's wrapping (the VST3 host wraps
+        the component's state in XML of its own). */
+    juce::MemoryBlock getPluginState (juce::AudioPluginInstance&) const;
+    void setPluginState (juce::AudioPluginInstance&, const juce::MemoryBlock&) const;
+
+    /** Whether the format's ports allow a mono layout (LV2 ports are fixed at build time). */
+    bool offersMono() const noexcept { return format != Format::lv2; }
+
+#if MARLUNE_HAS_CLAP
+    /** The instance as our CLAP host, or nullptr for the other formats. */
+    static ClapPluginInstance* asClap (juce::AudioPluginInstance&);
+#endif
+
+private:
+    void prepareVst3();
+    void prepareLv2();
+
+    juce::File file;
+    Format format = Format::unknown;
+    juce::String problem;
+    std::unique_ptr<juce::AudioPluginFormat> host;
+    juce::PluginDescription description;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUnderTest)
+};
