@@ -30,6 +30,12 @@ namespace
         return block;
     }
 
+    // A block whose last bytes are lost, as a file or a host's chunk cut short.
+    juce::MemoryBlock cutShort (const juce::MemoryBlock& block, size_t lostBytes)
+    {
+        return { block.getData(), block.getSize() - lostBytes };
+    }
+
     juce::MemoryBlock makeBlock (juce::uint32 magic, juce::int32 length, const juce::String& text)
     {
         juce::MemoryOutputStream out;
@@ -225,6 +231,9 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         { "predefined entities", makeBlock (magic, predefinedEntities.getNumBytesAsUTF8(), predefinedEntities), true },
         { "valid", valid, true },
         { "length beyond the data", truncatedValid, true },
+        { "data cut before the end tag's end", cutShort (valid, 3), false },
+        { "data cut inside the text", cutShort (valid, 40), false },
+        { "end tag cut by its length", makeBlock (magic, goodXml.getNumBytesAsUTF8() - 1, goodXml), false },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },
     };
 

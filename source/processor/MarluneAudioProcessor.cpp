@@ -72,6 +72,8 @@ namespace
 
         if (const auto* terminator = std::memchr (bytes + 8, 0, (size_t) textBytes))
             textBytes = (int) (static_cast<const char*> (terminator) - (bytes + 8));
+        else if (textBytes < length)
+            return {}; // the data ends before the text it announces: a block cut short
 
         if (! Utf8Check::isValid (bytes + 8, (size_t) textBytes))
             return {};
@@ -88,6 +90,11 @@ namespace
         const auto afterDeclaration = text.trimStart().startsWith ("<?") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
 
         if (! referencesAreWellFormed (afterDeclaration) || afterDeclaration.containsIgnoreCase ("<!DOCTYPE"))
+            return {};
+
+        // The framework's parser forgives a root element whose end was cut off ("</PARAMETERS"):
+        // what such a block holds is part of a session, and it is refused like other damage.
+        if (! text.trimEnd().endsWithChar ('>'))
             return {};
 
         return juce::parseXML (text);
@@ -170,9 +177,12 @@ MarluneAudioProcessor::MarluneAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    intensityValue = parameters.getRawParameterValue (ParameterIDs::intensity.getParamID());
-    aperturaValue = parameters.getRawParameterValue (ParameterIDs::apertura.getParamID());
-    bypassValue = parameters.getRawParameterValue (ParameterIDs::bypass.getParamID());
+    // The audio thread reads the parameters' own values: a wrapper may set them without the
+    // listener calls (and their locks) that keep the tree's copies current.
+    intensityParameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (ParameterIDs::intensity.getParamID()));
+    aperturaParameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (ParameterIDs::apertura.getParamID()));
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ParameterIDs::bypass.getParamID()));
+    jassert (intensityParameter != nullptr && aperturaParameter != nullptr && bypassParameter != nullptr);
 }
 
 MarluneAudioProcessor::~MarluneAudioProcessor() = default;
@@ -185,10 +195,15 @@ const juce::String MarluneAudioProcessor::getName() const
 //==============================================================================
 MarluneAudioProcessor::GainTargets MarluneAudioProcessor::computeTargets() const noexcept
 {
+    // A host may hand over a value outside the scale, or no number at all; the scale's own
+    // ends stand in, rather than gains that stay NaN for the rest of the session.
+    auto onScale = [] (float value) noexcept
+    { return value >= 1.0f ? juce::jmin (value, 10.0f) : 1.0f; };
+
     // Single precision, in this exact order: saved sessions must sound the same bit for bit.
-    const auto intensity = intensityValue->load (std::memory_order_relaxed);
-    const auto apertura = aperturaValue->load (std::memory_order_relaxed);
-    const auto bypassed = bypassValue->load (std::memory_order_relaxed) > 0.5f;
+    const auto intensity = onScale (intensityParameter->get());
+    const auto apertura = onScale (aperturaParameter->get());
+    const auto bypassed = bypassParameter->get();
 
     const auto side = ((apertura - 1.0f) * 95.0f / 9.0f + 5.0f) / 100.0f;
 
@@ -344,9 +359,14 @@ void MarluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // After a restore the tree may still hold the loaded text ("7.65") where the parameter holds
     // the nearest float (7.6499996f): the block saves what the parameters hold, so that a
     // loaded and saved block does not depend on how the framework compares the two.
+    // A value that is no number (a host may send one) saves as the default, so that the block
+    // still loads with every other setting.
     for (auto child : state)
-        if (auto* value = parameters.getRawParameterValue (child.getProperty ("id").toString()))
-            child.setProperty ("value", value->load(), nullptr);
+        if (auto* parameter = parameters.getParameter (child.getProperty ("id").toString()))
+        {
+            const auto value = parameter->getValue();
+            child.setProperty ("value", parameter->convertFrom0to1 (std::isfinite (value) ? value : parameter->getDefaultValue()), nullptr);
+        }
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);

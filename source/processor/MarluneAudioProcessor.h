@@ -70,9 +70,9 @@ private:
 
     double currentSampleRate = 44100.0;
 
-    std::atomic<float>* intensityValue = nullptr;
-    std::atomic<float>* aperturaValue = nullptr;
-    std::atomic<float>* bypassValue = nullptr;
+    juce::AudioParameterFloat* intensityParameter = nullptr;
+    juce::AudioParameterFloat* aperturaParameter = nullptr;
+    juce::AudioParameterBool* bypassParameter = nullptr;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetGain, dryGain, sideScale;
 

@@ -1,5 +1,7 @@
 // Every layout a host may offer: the plug-in takes stereo and mono (where the format's ports
-// can be mono), refuses the rest, and goes back to stereo afterwards.
+// can be mono), refuses the rest, and goes back to stereo afterwards. A VST3 host may also
+// switch buses off whatever the plug-in prefers (the format allows it, and the framework's
+// wrapper accepts it): then the plug-in must still play cleanly.
 #include "ConformanceAudio.h"
 
 using namespace ConformanceAudio;
@@ -55,15 +57,24 @@ TEST (BusLayouts, AcceptedLayoutsProcessAndOthersAreRefused)
     for (const auto& c : layoutCases)
     {
         SCOPED_TRACE (c.name);
-        const auto expected = c.accepted && (! c.needsMono || PluginUnderTest::get().offersMono());
         const auto layout = makeLayout (c);
+        const auto busSwitchedOff = layout.getMainInputChannelSet().isDisabled() || layout.getMainOutputChannelSet().isDisabled();
+        const auto switchedOffByTheFormat = busSwitchedOff && PluginUnderTest::get().getFormat() == PluginUnderTest::Format::vst3;
+        const auto expected = switchedOffByTheFormat || (c.accepted && (! c.needsMono || PluginUnderTest::get().offersMono()));
 
         // Hosts change layouts while the plug-in is stopped, then prepare it again.
         instance->releaseResources();
         EXPECT_EQ (instance->checkBusesLayoutSupported (layout), expected);
         EXPECT_EQ (instance->setBusesLayout (layout), expected);
 
-        if (expected)
+        if (switchedOffByTheFormat)
+        {
+            instance->prepareToPlay (44100.0, 512);
+            auto audio = makeNoise (2, 512, 11);
+            processRange (*instance, audio, 0, 512);
+            EXPECT_TRUE (onlyNormalSamples (audio));
+        }
+        else if (expected)
         {
             EXPECT_EQ (instance->getBusesLayout(), layout);
             instance->prepareToPlay (44100.0, 512);

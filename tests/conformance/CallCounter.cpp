@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 
 #if defined(__GLIBC__) && ! defined(MARLUNE_TESTS_SANITIZED)
  #define MARLUNE_COUNT_LIBC_CALLS 1
  #include <cerrno>
  #include <dlfcn.h>
+ #include <link.h>
  #include <pthread.h>
 #endif
 
@@ -16,8 +18,49 @@ namespace
 {
 // Constant-initialised, so reading it in malloc needs no allocation of its own.
 thread_local bool watching = false;
+thread_local bool countingThisProgram = false;
 
 std::atomic<int> allocations { 0 }, frees { 0 }, locks { 0 };
+
+// This program's own code: the host side of every call. What it calls is the host's business;
+// only calls from elsewhere (the plug-in module, or libraries on its behalf) are counted.
+std::atomic<std::uintptr_t> hostBegin { 0 }, hostEnd { 0 };
+
+bool fromPlugin (const void* caller) noexcept
+{
+    const auto address = reinterpret_cast<std::uintptr_t> (caller);
+    return countingThisProgram || ! (address >= hostBegin.load (std::memory_order_relaxed) && address < hostEnd.load (std::memory_order_relaxed));
+}
+
+#if MARLUNE_COUNT_LIBC_CALLS
+void findHostCode()
+{
+    if (hostEnd.load() != 0)
+        return;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*) -> int
+                     {
+                         // The first object listed is the program itself.
+                         std::uintptr_t begin = UINTPTR_MAX, end = 0;
+                         for (int i = 0; i < info->dlpi_phnum; ++i)
+                             if (info->dlpi_phdr[i].p_type == PT_LOAD)
+                             {
+                                 const auto start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+                                 begin = std::min (begin, (std::uintptr_t) start);
+                                 end = std::max (end, (std::uintptr_t) (start + info->dlpi_phdr[i].p_memsz));
+                             }
+                         hostBegin = begin;
+                         hostEnd = end;
+                         return 1;
+                     },
+                     nullptr);
+}
+#endif
+
+void countAllocation (const void* caller) noexcept
+{
+    if (watching && fromPlugin (caller))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
 } // namespace
 
 #if MARLUNE_COUNT_LIBC_CALLS
@@ -33,43 +76,37 @@ extern "C"
 
     void* malloc (size_t size)
     {
-        if (watching)
-            allocations.fetch_add (1, std::memory_order_relaxed);
+        countAllocation (__builtin_return_address (0));
         return __libc_malloc (size);
     }
 
     void* calloc (size_t count, size_t size)
     {
-        if (watching)
-            allocations.fetch_add (1, std::memory_order_relaxed);
+        countAllocation (__builtin_return_address (0));
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* p, size_t size)
     {
-        if (watching)
-            allocations.fetch_add (1, std::memory_order_relaxed);
+        countAllocation (__builtin_return_address (0));
         return __libc_realloc (p, size);
     }
 
     void* aligned_alloc (size_t alignment, size_t size)
     {
-        if (watching)
-            allocations.fetch_add (1, std::memory_order_relaxed);
+        countAllocation (__builtin_return_address (0));
         return __libc_memalign (alignment, size);
     }
 
     void* memalign (size_t alignment, size_t size)
     {
-        if (watching)
-            allocations.fetch_add (1, std::memory_order_relaxed);
+        countAllocation (__builtin_return_address (0));
         return __libc_memalign (alignment, size);
     }
 
     int posix_memalign (void** result, size_t alignment, size_t size)
     {
-        if (watching)
-            allocations.fetch_add (1, std::memory_order_relaxed);
+        countAllocation (__builtin_return_address (0));
         if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
             return EINVAL;
         auto* p = __libc_memalign (alignment, size);
@@ -81,7 +118,7 @@ extern "C"
 
     void free (void* p)
     {
-        if (watching && p != nullptr)
+        if (watching && p != nullptr && fromPlugin (__builtin_return_address (0)))
             frees.fetch_add (1, std::memory_order_relaxed);
         __libc_free (p);
     }
@@ -90,7 +127,7 @@ extern "C"
     {
         using Lock = int (*) (pthread_mutex_t*);
         static const auto real = (Lock) dlsym (RTLD_NEXT, "pthread_mutex_lock");
-        if (watching)
+        if (watching && fromPlugin (__builtin_return_address (0)))
             locks.fetch_add (1, std::memory_order_relaxed);
         return real (mutex);
     }
@@ -99,10 +136,56 @@ extern "C"
     {
         using Lock = int (*) (pthread_mutex_t*);
         static const auto real = (Lock) dlsym (RTLD_NEXT, "pthread_mutex_trylock");
-        if (watching)
+        if (watching && fromPlugin (__builtin_return_address (0)))
             locks.fetch_add (1, std::memory_order_relaxed);
         return real (mutex);
     }
+}
+
+// The program's operator new and delete stand in for the C++ library's in every module (they
+// are exported too): a plug-in's new is then seen at its own call site.
+void* operator new (std::size_t size)
+{
+    countAllocation (__builtin_return_address (0));
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size)
+{
+    countAllocation (__builtin_return_address (0));
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept
+{
+    if (watching && p != nullptr && fromPlugin (__builtin_return_address (0)))
+        frees.fetch_add (1, std::memory_order_relaxed);
+    __libc_free (p);
+}
+
+void operator delete[] (void* p) noexcept
+{
+    if (watching && p != nullptr && fromPlugin (__builtin_return_address (0)))
+        frees.fetch_add (1, std::memory_order_relaxed);
+    __libc_free (p);
+}
+
+void operator delete (void* p, std::size_t) noexcept
+{
+    if (watching && p != nullptr && fromPlugin (__builtin_return_address (0)))
+        frees.fetch_add (1, std::memory_order_relaxed);
+    __libc_free (p);
+}
+
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    if (watching && p != nullptr && fromPlugin (__builtin_return_address (0)))
+        frees.fetch_add (1, std::memory_order_relaxed);
+    __libc_free (p);
 }
 #endif
 
@@ -115,8 +198,12 @@ bool CallCounter::isAvailable() noexcept
    #endif
 }
 
-void CallCounter::start() noexcept
+void CallCounter::start (bool includeThisProgram) noexcept
 {
+   #if MARLUNE_COUNT_LIBC_CALLS
+    findHostCode();
+   #endif
+    countingThisProgram = includeThisProgram;
     allocations = frees = locks = 0;
     watching = true;
 }
@@ -127,10 +214,10 @@ CallCounter::Counts CallCounter::stop() noexcept
     return { allocations.load(), frees.load(), locks.load() };
 }
 
-CallCounter::Counts CallCounter::countKnownCalls()
+CallCounter::Counts CallCounter::countKnownCalls (bool includeThisProgram)
 {
     CallCounter counter;
-    counter.start();
+    counter.start (includeThisProgram);
     // Volatile, so that the compiler cannot leave the calls out.
     void* volatile block = std::malloc (16);
     std::free (block);

@@ -3,9 +3,10 @@
 #include <juce_core/juce_core.h>
 
 /** Counts the heap allocations, frees and mutex locks the calling thread makes while it
-    watches. The counts come from the C library's entry points, replaced in this program, so
-    they include what a loaded plug-in module calls (operator new reaches malloc too).
-    Only plain glibc builds can count: sanitizers replace these functions themselves.
+    watches. The counts come from the C library's entry points and operator new and delete,
+    replaced in this program and exported, so they see what a loaded plug-in module calls.
+    Calls made by this program's own code, the host's side of a callback, are left out unless
+    asked for. Only plain glibc builds can count: sanitizers replace these functions themselves.
 */
 class CallCounter
 {
@@ -18,12 +19,12 @@ public:
     /** False where the calls cannot be seen (sanitizers, Windows); then the counts stay zero. */
     static bool isAvailable() noexcept;
 
-    /** Counts this thread's calls until stop(). */
-    void start() noexcept;
+    /** Counts this thread's calls until stop(); this program's own calls too if asked. */
+    void start (bool includeThisProgram = false) noexcept;
     Counts stop() noexcept;
 
-    /** Whether the counter sees calls at all (a check on the counter itself). */
-    static Counts countKnownCalls();
+    /** Two allocations, two frees and a lock made by this program (a check on the counter). */
+    static Counts countKnownCalls (bool includeThisProgram);
 
     JUCE_LEAK_DETECTOR (CallCounter)
 };

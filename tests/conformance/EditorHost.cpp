@@ -3,9 +3,7 @@
 #include "MessagePump.h"
 #include "PluginUnderTest.h"
 
-#if MARLUNE_HAS_CLAP
- #include "ClapPluginInstance.h"
-#endif
+#include "ClapPluginInstance.h"
 
 #include <cstdlib>
 
@@ -13,7 +11,6 @@
  #include "XErrorHandling.h"
 #endif
 
-#if MARLUNE_HAS_CLAP
 namespace
 {
 const clap_plugin_gui* guiOf (juce::AudioPluginInstance& instance)
@@ -30,7 +27,6 @@ const char* const windowApi = CLAP_WINDOW_API_WIN32;
 const char* const windowApi = CLAP_WINDOW_API_COCOA;
 #endif
 } // namespace
-#endif
 
 EditorHost::EditorHost (juce::AudioPluginInstance& instanceToShow)
     : instance (instanceToShow)
@@ -40,7 +36,6 @@ EditorHost::EditorHost (juce::AudioPluginInstance& instanceToShow)
     XErrorHandling::ignoreErrors();
    #endif
 
-   #if MARLUNE_HAS_CLAP
     if (auto* clap = PluginUnderTest::asClap (instance))
     {
         const auto* gui = guiOf (instance);
@@ -67,7 +62,6 @@ EditorHost::EditorHost (juce::AudioPluginInstance& instanceToShow)
         pump (50);
         return;
     }
-   #endif
 
     editor.reset (instance.createEditorIfNeeded());
     if (editor == nullptr)
@@ -84,7 +78,6 @@ EditorHost::EditorHost (juce::AudioPluginInstance& instanceToShow)
 
 EditorHost::~EditorHost()
 {
-   #if MARLUNE_HAS_CLAP
     if (auto* clap = PluginUnderTest::asClap (instance); clap != nullptr && open)
     {
         const auto* gui = guiOf (instance);
@@ -94,7 +87,6 @@ EditorHost::~EditorHost()
         clapParent.reset();
         return;
     }
-   #endif
 
     // The framework's embedding answers the plug-in window's last resize asynchronously with a
     // pointer to itself: those messages run before the view goes, as they would in a DAW.
@@ -117,7 +109,6 @@ bool EditorHost::canShowWindows()
 
 juce::Rectangle<int> EditorHost::requestSize (int width, int height)
 {
-   #if MARLUNE_HAS_CLAP
     if (auto* clap = PluginUnderTest::asClap (instance))
     {
         const auto* gui = guiOf (instance);
@@ -128,7 +119,6 @@ juce::Rectangle<int> EditorHost::requestSize (int width, int height)
         pump (20);
         return getSize();
     }
-   #endif
 
     if (editor != nullptr)
         editor->setSize (width, height);
@@ -138,7 +128,6 @@ juce::Rectangle<int> EditorHost::requestSize (int width, int height)
 
 juce::Rectangle<int> EditorHost::getSize() const
 {
-   #if MARLUNE_HAS_CLAP
     if (auto* clap = PluginUnderTest::asClap (instance))
     {
         uint32_t w = 0, h = 0;
@@ -146,7 +135,6 @@ juce::Rectangle<int> EditorHost::getSize() const
             return {};
         return { (int) w, (int) h };
     }
-   #endif
     return editor != nullptr ? editor->getLocalBounds() : juce::Rectangle<int>();
 }
 
@@ -156,9 +144,7 @@ void EditorHost::pump (int milliseconds)
     do
     {
         MessagePump::runFor (5);
-       #if MARLUNE_HAS_CLAP
         if (auto* clap = PluginUnderTest::asClap (instance))
             clap->runMainThreadWork();
-       #endif
     } while (juce::Time::getMillisecondCounter() < end);
 }

@@ -118,6 +118,9 @@ TEST_F (Editor, OpensAndClosesWhileAudioRuns)
 
 TEST_F (Editor, ResizesWithinItsLimits)
 {
+    // The framework's LV2 host gives its frame any size asked for, without asking the plug-in.
+    if (PluginUnderTest::get().getFormat() == PluginUnderTest::Format::lv2)
+        GTEST_SKIP() << "the framework's LV2 host does not negotiate editor sizes";
     auto instance = makePrepared (44100.0, 256);
     ASSERT_NE (instance, nullptr);
     AudioRunning audio (*instance);

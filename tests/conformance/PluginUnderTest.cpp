@@ -4,9 +4,7 @@
 #include "TemporaryHome.h"
 #include "Vst3Location.h"
 
-#if MARLUNE_HAS_CLAP
- #include "ClapPluginInstance.h"
-#endif
+#include "ClapPluginInstance.h"
 
 namespace
 {
@@ -33,13 +31,7 @@ PluginUnderTest::PluginUnderTest (const juce::File& pluginFile)
         prepareVst3();
     else if (format == Format::lv2)
         prepareLv2();
-    else if (format == Format::clap)
-    {
-       #if ! MARLUNE_HAS_CLAP
-        problem = "this suite was built without the CLAP host";
-       #endif
-    }
-    else
+    else if (format != Format::clap)
         problem = file.getFileName() + " is no .vst3, .lv2 or .clap";
 }
 
@@ -127,7 +119,6 @@ std::unique_ptr<juce::AudioPluginInstance> PluginUnderTest::createInstance (juce
         return nullptr;
     }
 
-   #if MARLUNE_HAS_CLAP
     if (format == Format::clap)
     {
         auto clap = ClapPluginInstance::load (file, error);
@@ -135,7 +126,6 @@ std::unique_ptr<juce::AudioPluginInstance> PluginUnderTest::createInstance (juce
             clap->setRateAndBufferSizeDetails (sampleRate, blockSize);
         return clap;
     }
-   #endif
 
     if (host == nullptr)
     {
@@ -174,9 +164,7 @@ void PluginUnderTest::setPluginState (juce::AudioPluginInstance& instance, const
     instance.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
 }
 
-#if MARLUNE_HAS_CLAP
 ClapPluginInstance* PluginUnderTest::asClap (juce::AudioPluginInstance& instance)
 {
     return dynamic_cast<ClapPluginInstance*> (&instance);
 }
-#endif

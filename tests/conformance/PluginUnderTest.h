@@ -4,9 +4,7 @@
 
 #include <memory>
 
-#if MARLUNE_HAS_CLAP
 class ClapPluginInstance;
-#endif
 
 /** The one plug-in file the conformance suite checks (a .vst3 bundle, a .lv2 bundle or a
     .clap file), loaded the way a host loads it. Every check goes through the framework's
@@ -48,10 +46,8 @@ public:
     /** Whether the format's ports allow a mono layout (LV2 ports are fixed at build time). */
     bool offersMono() const noexcept { return format != Format::lv2; }
 
-#if MARLUNE_HAS_CLAP
     /** The instance as our CLAP host, or nullptr for the other formats. */
     static ClapPluginInstance* asClap (juce::AudioPluginInstance&);
-#endif
 
 private:
     void prepareVst3();

@@ -1,6 +1,12 @@
-// What the audio thread does inside the process call: no heap allocation or free in any format.
-// The framework's VST3 and LV2 wrappers take a callback lock per block, which is reported; the
-// CLAP takes none in blocks without parameter changes.
+// What the audio thread does inside the process call. The plug-in side may neither allocate, free
+// nor lock. The framework's own wrappers (JUCE 7.0.5) do some of that themselves, which is
+// reported and allowed exactly, so that anything more (ours) fails:
+// - the VST3 wrapper copies its input bus mapping, a std::vector, in every block: one allocation
+//   and one free per block (juce_VST3Common.h, setUpInputChannels);
+// - the VST3 and LV2 wrappers hold the processor's callback lock for each block, and tell the
+//   parameter's listeners of each value a host sets, which locks twice (the parameter's listener
+//   list and the value tree state's).
+// Our CLAP wrapper sets values without the listeners' locks on the audio thread: nothing at all.
 #include "CallCounter.h"
 #include "ConformanceAudio.h"
 
@@ -18,7 +24,8 @@ struct Totals
 };
 
 /** Processes blocks on an audio thread of its own, counting its calls in every block after
-    the first; changeEvery > 0 sets a parameter before every so many blocks. */
+    the first (which meets what a thread does once, such as the first use of a module's thread
+    storage); changeEvery > 0 sets a new parameter value before every so many blocks. */
 Totals countOnAudioThread (juce::AudioPluginInstance& instance, int blocks, int changeEvery)
 {
     Totals totals;
@@ -33,7 +40,7 @@ Totals countOnAudioThread (juce::AudioPluginInstance& instance, int blocks, int 
                            {
                                buffer.makeCopyOf (noise, true);
                                if (changeEvery > 0 && block % changeEvery == 0 && intensity != nullptr)
-                                   intensity->setValueNotifyingHost ((float) (block % 10) / 10.0f);
+                                   intensity->setValueNotifyingHost ((float) (block / changeEvery % 9 + 1) / 10.0f);
                                if (block > 0)
                                    counter.start();
                                instance.processBlock (buffer, midi);
@@ -68,10 +75,16 @@ TEST (Realtime, TheCounterSeesAllocationsFreesAndLocks)
 {
     if (! CallCounter::isAvailable())
         GTEST_SKIP() << "calls are counted only in glibc builds without sanitizers";
-    const auto counts = CallCounter::countKnownCalls();
+    const auto counts = CallCounter::countKnownCalls (true);
     EXPECT_GE (counts.allocations, 2);
     EXPECT_GE (counts.frees, 2);
     EXPECT_GE (counts.locks, 1);
+
+    // The host's own calls are not the plug-in's.
+    const auto fromThePlugin = CallCounter::countKnownCalls (false);
+    EXPECT_EQ (fromThePlugin.allocations, 0);
+    EXPECT_EQ (fromThePlugin.frees, 0);
+    EXPECT_EQ (fromThePlugin.locks, 0);
 }
 
 TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
@@ -93,15 +106,18 @@ TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
             report ("automated", automated);
         }
 
-        EXPECT_EQ (steady.counts.allocations, 0);
-        EXPECT_EQ (steady.counts.frees, 0);
-        EXPECT_EQ (automated.counts.allocations, 0);
-        EXPECT_EQ (automated.counts.frees, 0);
-
-        // Our CLAP wrapper has no callback lock; the framework's VST3 and LV2 ones do.
-        if (PluginUnderTest::get().getFormat() == PluginUnderTest::Format::clap)
+        const auto format = PluginUnderTest::get().getFormat();
+        const auto perBlockCopies = format == PluginUnderTest::Format::vst3 ? 1 : 0;
+        const auto callbackLocks = format == PluginUnderTest::Format::clap ? 0 : 1;
+        const auto listenerLocks = format == PluginUnderTest::Format::clap ? 0 : 2;
+        const auto changes = automated.blocks / 4; // a new value before every fourth block
+        for (const auto* run : { &steady, &automated })
         {
-            EXPECT_EQ (steady.counts.locks, 0);
+            SCOPED_TRACE (run == &steady ? "steady" : "automated");
+            EXPECT_EQ (run->counts.allocations, perBlockCopies * run->blocks);
+            EXPECT_EQ (run->counts.frees, perBlockCopies * run->blocks);
         }
+        EXPECT_EQ (steady.counts.locks, callbackLocks * steady.blocks);
+        EXPECT_EQ (automated.counts.locks, callbackLocks * automated.blocks + listenerLocks * changes);
     }
 }

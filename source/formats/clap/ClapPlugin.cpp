@@ -12,10 +12,6 @@ namespace
 {
 const char* features[] = { CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_STEREO, nullptr };
 
-// A value the host sets reaches the processor's parameter listeners on the thread that sets it,
-// as from the editor: this flag tells the two apart, so that host values are not sent back.
-thread_local bool settingFromHost = false;
-
 // Saved states are a few hundred bytes; anything near this is no state of ours.
 constexpr size_t largestState = 1 << 20;
 
@@ -79,7 +75,8 @@ ClapPlugin::ClapPlugin (const clap_host& hostIn, const clap_plugin_descriptor& d
     { return data != nullptr ? from (p).process (*data) : CLAP_PROCESS_ERROR; };
     plugin.get_extension = [] (const clap_plugin* p, const char* id)
     { return id != nullptr ? from (p).getExtension (id) : nullptr; };
-    plugin.on_main_thread = [] (const clap_plugin*) {};
+    plugin.on_main_thread = [] (const clap_plugin* p)
+    { from (p).tellListenersOfHostValues(); };
 }
 
 ClapPlugin::~ClapPlugin()
@@ -191,14 +188,30 @@ ClapPlugin::Parameter* ClapPlugin::findParameter (clap_id id) noexcept
     return nullptr;
 }
 
-void ClapPlugin::setFromHost (juce::AudioProcessorParameter& parameter, double value) noexcept
+void ClapPlugin::setFromHost (Parameter& entry, double value) noexcept
 {
     const auto newValue = (float) juce::jlimit (0.0, 1.0, value);
-    if (parameter.getValue() == newValue)
+    if (entry.parameter->getValue() == newValue)
         return;
 
-    const juce::ScopedValueSetter<bool> fromHost (settingFromHost, true);
-    parameter.setValueNotifyingHost (newValue);
+    // The value alone, which the processor reads: the listeners' calls take locks, and follow on
+    // the main thread.
+    entry.parameter->setValue (newValue);
+    entry.setByHost = true;
+    host.request_callback (&host);
+}
+
+void ClapPlugin::tellListenersOfHostValues()
+{
+    const ScopedNotification notification (*this);
+    for (auto& entry : parameters)
+        if (entry->setByHost.exchange (false))
+            entry->parameter->sendValueChangedMessageToListeners (entry->parameter->getValue());
+}
+
+bool ClapPlugin::isNotifying() const noexcept
+{
+    return notifyingThread.load() == juce::Thread::getCurrentThreadId();
 }
 
 void ClapPlugin::takeHostEvents (const clap_input_events* events) noexcept
@@ -226,7 +239,7 @@ void ClapPlugin::takeHostEvents (const clap_input_events* events) noexcept
 
     for (auto& entry : parameters)
         if (! std::isnan (entry->pendingValue))
-            setFromHost (*entry->parameter, entry->pendingValue);
+            setFromHost (*entry, entry->pendingValue);
 }
 
 void ClapPlugin::sendEditorEvents (const clap_output_events* out) noexcept
@@ -276,7 +289,7 @@ void ClapPlugin::requestFlush() const
 
 void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
-    if (settingFromHost || ! juce::isPositiveAndBelow (index, (int) parameters.size()))
+    if (isNotifying() || ! juce::isPositiveAndBelow (index, (int) parameters.size()))
         return;
     parameters[(size_t) index]->changed = true;
     requestFlush();
@@ -375,7 +388,7 @@ bool ClapPlugin::loadState (const clap_istream& stream)
     }
 
     // The loaded values reach the host through the rescan below, not as edits to record.
-    const juce::ScopedValueSetter<bool> fromHost (settingFromHost, true);
+    const ScopedNotification notification (*this);
     if (! processor->restoreState (block.getData(), (int) block.getSize()))
         return false;
 

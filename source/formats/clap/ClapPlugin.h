@@ -39,6 +39,7 @@ private:
         juce::AudioProcessorParameter* parameter = nullptr;
         clap_id id = CLAP_INVALID_ID;
         std::atomic<bool> gestureBegan { false }, changed { false }, gestureEnded { false };
+        std::atomic<bool> setByHost { false }; // listeners not yet told
         double pendingValue = 0.0; // audio thread only: this block's last host value, or NaN
     };
 
@@ -55,8 +56,19 @@ private:
     Parameter* findParameter (clap_id) noexcept;
     void takeHostEvents (const clap_input_events*) noexcept;
     void sendEditorEvents (const clap_output_events*) noexcept;
-    static void setFromHost (juce::AudioProcessorParameter&, double) noexcept;
+    void setFromHost (Parameter&, double) noexcept;
+    void tellListenersOfHostValues();
     void requestFlush() const;
+
+    /** While the wrapper itself tells the listeners of values (the host's, a loaded state's), on
+        this thread, they are not edits to send back to the host. */
+    struct ScopedNotification
+    {
+        explicit ScopedNotification (ClapPlugin& ownerIn) : owner (ownerIn) { owner.notifyingThread = juce::Thread::getCurrentThreadId(); }
+        ~ScopedNotification() { owner.notifyingThread = nullptr; }
+        ClapPlugin& owner;
+    };
+    bool isNotifying() const noexcept;
 
     // Ports
     bool applyRequests (const clap_audio_port_configuration_request*, uint32_t count, bool apply);
@@ -82,6 +94,7 @@ private:
     std::vector<std::unique_ptr<Parameter>> parameters;
     juce::MidiBuffer noMidi;
     bool active = false;
+    std::atomic<juce::Thread::ThreadID> notifyingThread { nullptr };
 
     const clap_host_params* hostParams = nullptr;
     const clap_host_log* hostLog = nullptr;
