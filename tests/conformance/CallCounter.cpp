@@ -22,6 +22,7 @@ thread_local bool countingThisProgram = false;
 
 std::atomic<int> allocations { 0 }, frees { 0 }, locks { 0 };
 
+#if MARLUNE_COUNT_LIBC_CALLS
 // This program's own code: the host side of every call. What it calls is the host's business;
 // only calls from elsewhere (the plug-in module, or libraries on its behalf) are counted.
 std::atomic<std::uintptr_t> hostBegin { 0 }, hostEnd { 0 };
@@ -32,7 +33,6 @@ bool fromPlugin (const void* caller) noexcept
     return countingThisProgram || ! (address >= hostBegin.load (std::memory_order_relaxed) && address < hostEnd.load (std::memory_order_relaxed));
 }
 
-#if MARLUNE_COUNT_LIBC_CALLS
 void findHostCode()
 {
     if (hostEnd.load() != 0)
@@ -54,13 +54,13 @@ void findHostCode()
                      },
                      nullptr);
 }
-#endif
 
 void countAllocation (const void* caller) noexcept
 {
     if (watching && fromPlugin (caller))
         allocations.fetch_add (1, std::memory_order_relaxed);
 }
+#endif
 } // namespace
 
 #if MARLUNE_COUNT_LIBC_CALLS
