@@ -233,6 +233,7 @@ TEST (SavedState, IgnoresBadBlocksAndAcceptsTolerableOnes)
         { "length beyond the data", truncatedValid, true },
         { "data cut before the end tag's end", cutShort (valid, 3), false },
         { "data cut inside the text", cutShort (valid, 40), false },
+        { "data cut after a whole element", cutShort (valid, goodXml.length() - goodXml.lastIndexOf ("/>") - 2 + 1), false },
         { "end tag cut by its length", makeBlock (magic, goodXml.getNumBytesAsUTF8() - 1, goodXml), false },
         { "lower-case root", makeBlock (magic, lowerCase.getNumBytesAsUTF8(), lowerCase), true },
     };

@@ -72,8 +72,6 @@ namespace
 
         if (const auto* terminator = std::memchr (bytes + 8, 0, (size_t) textBytes))
             textBytes = (int) (static_cast<const char*> (terminator) - (bytes + 8));
-        else if (textBytes < length)
-            return {}; // the data ends before the text it announces: a block cut short
 
         if (! Utf8Check::isValid (bytes + 8, (size_t) textBytes))
             return {};
@@ -92,8 +90,9 @@ namespace
         if (! referencesAreWellFormed (afterDeclaration) || afterDeclaration.containsIgnoreCase ("<!DOCTYPE"))
             return {};
 
-        // The framework's parser forgives a root element whose end was cut off ("</PARAMETERS"):
-        // what such a block holds is part of a session, and it is refused like other damage.
+        // The framework's parser forgives a root element whose end tag was cut short
+        // ("</PARAMETERS"), as when a block loses its last bytes: what such a block holds is
+        // part of a session, and it is refused like other damage. (A root left open it refuses.)
         if (! text.trimEnd().endsWithChar ('>'))
             return {};
 
