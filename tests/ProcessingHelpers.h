@@ -3,6 +3,7 @@
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
 #include "support/FirstDifference.h"
+#include "support/Noise.h"
 
 #include <cstring>
 #include <vector>
@@ -30,15 +31,7 @@ namespace ProcessingHelpers
         return processor.parameters.getRawParameterValue (id.getParamID())->load();
     }
 
-    inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed, float level = 0.5f)
-    {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> buffer (numChannels, numSamples);
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f));
-        return buffer;
-    }
+    using TestAudio::makeNoise;
 
     /** Runs samples [start, start + length) of signal through processBlock in place, as one block. */
     inline void processRange (MarluneAudioProcessor& processor, juce::AudioBuffer<float>& signal, int start, int length)

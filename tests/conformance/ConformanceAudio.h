@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FirstDifference.h"
+#include "Noise.h"
 #include "PluginUnderTest.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,7 @@
 namespace ConformanceAudio
 {
 using TestAudio::firstDifference;
-
-inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, juce::int64 seed, float level = 0.5f)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f));
-    return buffer;
-}
+using TestAudio::makeNoise;
 
 /** Fails at the first NaN, infinity or subnormal sample of the first numSamples frames. */
 inline ::testing::AssertionResult onlyNormalSamples (const juce::AudioBuffer<float>& buffer, int numSamples = -1)

@@ -21,8 +21,12 @@ class ClapMessageLoop
 #endif
 {
 public:
-    ClapMessageLoop (const clap_host& host);
+    explicit ClapMessageLoop (const clap_host& host);
+#if JUCE_LINUX || JUCE_BSD
+    ~ClapMessageLoop() override;
+#else
     ~ClapMessageLoop();
+#endif
 
     /** Whether the host drives the loop (or none is needed here). */
     bool isDriven() const noexcept;
