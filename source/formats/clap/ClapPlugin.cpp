@@ -545,8 +545,8 @@ const clap_plugin_latency ClapPlugin::latency {
 const clap_plugin_tail ClapPlugin::tail {
     [] (const clap_plugin* p)
     {
-        const auto& processor = *from (p).processor;
-        const auto frames = processor.getTailLengthSeconds() * processor.getSampleRate();
+        const auto& audioProcessor = *from (p).processor;
+        const auto frames = audioProcessor.getTailLengthSeconds() * audioProcessor.getSampleRate();
         return frames >= (double) std::numeric_limits<int32_t>::max() ? (uint32_t) std::numeric_limits<int32_t>::max()
                                                                       : (uint32_t) juce::jmax (0, juce::roundToInt (frames));
     }
@@ -581,8 +581,8 @@ const clap_plugin_gui ClapPlugin::gui {
     { return false; },
     [] (const clap_plugin* p, uint32_t* width, uint32_t* height)
     {
-        const auto& editor = from (p).editor;
-        return editor != nullptr && width != nullptr && height != nullptr && editor->getSize (*width, *height);
+        const auto& shown = from (p).editor;
+        return shown != nullptr && width != nullptr && height != nullptr && shown->getSize (*width, *height);
     },
     [] (const clap_plugin* p)
     { return from (p).editor != nullptr && from (p).editor->canResize(); },
@@ -590,8 +590,8 @@ const clap_plugin_gui ClapPlugin::gui {
     { return from (p).editor != nullptr && hints != nullptr && from (p).editor->getResizeHints (*hints); },
     [] (const clap_plugin* p, uint32_t* width, uint32_t* height)
     {
-        const auto& editor = from (p).editor;
-        return editor != nullptr && width != nullptr && height != nullptr && editor->adjustSize (*width, *height);
+        const auto& shown = from (p).editor;
+        return shown != nullptr && width != nullptr && height != nullptr && shown->adjustSize (*width, *height);
     },
     [] (const clap_plugin* p, uint32_t width, uint32_t height)
     { return from (p).editor != nullptr && from (p).editor->setSize (width, height); },
