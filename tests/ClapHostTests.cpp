@@ -688,16 +688,37 @@ TEST (ClapHost, EditorChangesReachTheHostAsAGesture)
                                    [] (const clap_input_events*, uint32_t) -> const clap_event_header*
                                    { return nullptr; } };
 
-    auto runFor = [&] (int ms)
+    // The host's main loop, until done() or the time is up (instrumented builds are slow).
+    auto runUntil = [&] (const std::function<bool()>& done, int ms)
     {
         for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms; juce::Time::getMillisecondCounter() < end;)
         {
             clap->runMainThreadWork();
             XSync (display, False);
+            if (done())
+                return true;
             juce::Thread::sleep (5);
         }
+        return false;
     };
-    runFor (500); // mapped and painted
+    auto runFor = [&] (int ms)
+    { runUntil ([] { return false; }, ms); };
+    auto editorShown = [&]
+    {
+        Window root = 0, parentOfChildren = 0, *children = nullptr;
+        unsigned int count = 0;
+        auto viewable = false;
+        if (XQueryTree (display, parent, &root, &parentOfChildren, &children, &count) != 0 && count > 0)
+        {
+            XWindowAttributes attributes {};
+            viewable = XGetWindowAttributes (display, children[0], &attributes) != 0 && attributes.map_state == IsViewable;
+        }
+        if (children != nullptr)
+            XFree (children);
+        return viewable;
+    };
+    ASSERT_TRUE (runUntil (editorShown, 20000));
+    runFor (300); // painted
 
     // As a user does it: the pointer comes to the Bypass button's middle ((660, 444) of the
     // panel's 1320 x 660, at 500 x 250), presses and lets go, each step seen by the editor.
@@ -712,6 +733,12 @@ TEST (ClapHost, EditorChangesReachTheHostAsAGesture)
         ASSERT_EQ (done.exitCode, 0) << command.joinIntoString (" ") << ": " << done.output;
         runFor (150);
     }
+    auto bypassed = [&]
+    {
+        double now = 0.0;
+        return params->get_value (&plugin, collected.bypass, &now) && now == 1.0;
+    };
+    runUntil (bypassed, 20000);
     params->flush (&plugin, &none, &out);
 
     const std::vector<std::pair<uint16_t, double>> expected { { CLAP_EVENT_PARAM_GESTURE_BEGIN, 0.0 },
