@@ -140,29 +140,18 @@ namespace
 #if JUCE_LINUX // the only platform we build LV2 for
     const juce::String lv2Uri { "http://calvenro.com/plugins/qyx-marlune" };
 
-    // JUCE's LV2 host reads ~/.lv2 and the system's LV2 folders when it is made. It gets an empty
-    // home while it is made, then reads the build's bundle; the product is picked by its URI among
-    // whatever else is installed. Of two bundles with one URI it may run either's binary, so a
-    // copy in the system's folders (our own package) leaves nothing to test.
-    struct Lv2HostForTheBuild
+    // JUCE's LV2 host reads ~/.lv2 and the system's LV2 folders when it is made: the loader gets
+    // an empty home while it is made, then reads the build's bundle. Of two bundles with one URI
+    // the host may run either's binary, so a copy in the system's folders (our own package)
+    // leaves nothing to test.
+    std::unique_ptr<PluginLoader> makeLv2LoaderForTheBuild()
     {
-        std::unique_ptr<juce::LV2PluginFormat> format;
-        juce::File standIn;
-        juce::StringArray uris;
-    };
-
-    Lv2HostForTheBuild makeLv2HostForTheBuild()
-    {
-        Lv2HostForTheBuild host;
-        {
-            const TemporaryHome emptyHome;
-            EXPECT_TRUE (emptyHome.isReady());
-            host.format = std::make_unique<juce::LV2PluginFormat>();
-            host.standIn = Lv2Location::otherCopy (*host.format, lv2Bundle(), lv2Uri);
-        }
-        host.uris = host.format->searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false);
-        return host;
+        const TemporaryHome emptyHome;
+        EXPECT_TRUE (emptyHome.isReady());
+        return std::make_unique<PluginLoader> (lv2Bundle(), hostName);
     }
+
+    bool isStandInProblem (const PluginLoader& loader) { return loader.getProblem().contains ("would run the copy"); }
 
     // Whether the process has the given module loaded: proves which bundle's code an instance runs.
     bool isLoaded (const juce::File& binary)
@@ -264,10 +253,10 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
 
 TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
 {
-    juce::VST3PluginFormat format;
-    juce::PluginDescription description;
-    auto instance = createInstance (format, Vst3Location::fileToOpen (vst3Bundle()).getFullPathName(), description);
+    const PluginLoader loader (vst3Bundle(), hostName);
+    auto instance = createInstance (loader);
     ASSERT_NE (instance, nullptr);
+    const auto& description = loader.getDescription();
 
     EXPECT_EQ (description.name, "Qyx Marlune");
     EXPECT_EQ (description.manufacturerName, "Calvenro");
@@ -293,7 +282,7 @@ TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
 TEST (HostLoad, ClapInstanceBehavesAsADawExpects)
 {
     juce::String error;
-    auto instance = ClapPluginInstance::load (HostedPlugin::bundle ("MARLUNE_CLAP", MARLUNE_CLAP_FILE), error);
+    auto instance = ClapPluginInstance::load (clapFile(), hostName, error);
     ASSERT_NE (instance, nullptr) << error;
 
     juce::PluginDescription description;
@@ -317,14 +306,14 @@ TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)
     if (! bundle.isDirectory())
         GTEST_SKIP() << "no LV2 bundle in this build";
 
-    const auto host = makeLv2HostForTheBuild();
-    if (host.standIn != juce::File())
-        GTEST_SKIP() << "the LV2 host would run the copy at " << host.standIn.getFullPathName();
-    ASSERT_TRUE (host.uris.contains (lv2Uri)) << host.uris.joinIntoString (", ");
+    const auto loader = makeLv2LoaderForTheBuild();
+    if (isStandInProblem (*loader))
+        GTEST_SKIP() << loader->getProblem();
+    ASSERT_EQ (loader->getDescription().fileOrIdentifier, lv2Uri) << loader->getProblem();
 
-    juce::PluginDescription description;
-    auto instance = createInstance (*host.format, lv2Uri, description);
+    auto instance = createInstance (*loader);
     ASSERT_NE (instance, nullptr);
+    const auto& description = loader->getDescription();
     ASSERT_TRUE (lv2Binary (bundle).existsAsFile());
     EXPECT_TRUE (isLoaded (lv2Binary (bundle))) << "an installed copy is in the build's place";
     EXPECT_EQ (description.name, "Qyx Marlune");
@@ -370,14 +359,12 @@ TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
         EXPECT_EQ (Lv2Location::otherCopy (naive, bundle, lv2Uri), olderCopy);
     }
 
-    const auto host = makeLv2HostForTheBuild();
-    if (host.standIn != juce::File())
-        GTEST_SKIP() << "the LV2 host would run the copy at " << host.standIn.getFullPathName();
-    EXPECT_FALSE (host.uris.contains (otherUri)) << host.uris.joinIntoString (", ");
-    ASSERT_TRUE (host.uris.contains (lv2Uri)) << host.uris.joinIntoString (", ");
+    const auto loader = makeLv2LoaderForTheBuild();
+    if (isStandInProblem (*loader))
+        GTEST_SKIP() << loader->getProblem();
+    ASSERT_EQ (loader->getDescription().fileOrIdentifier, lv2Uri) << loader->getProblem();
 
-    juce::PluginDescription description;
-    auto instance = createInstance (*host.format, lv2Uri, description);
+    auto instance = createInstance (*loader);
     ASSERT_NE (instance, nullptr);
     EXPECT_TRUE (isLoaded (binary));
     EXPECT_FALSE (isLoaded (olderBinary));

@@ -2,6 +2,7 @@
 // such as the Linux and the Windows build's. Exit 0 within the tolerance, 1 beyond it or on
 // unreadable or mismatched files, 2 on a usage error.
 #include "AudioDifference.h"
+#include "CommandLineTool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,11 +18,7 @@ namespace
     // full-scale output by a few float steps of 1.2e-7; anything larger is a real difference.
     constexpr double defaultTolerance = 1.0e-6;
 
-    struct Failure
-    {
-        juce::String message;
-        int exitCode;
-    };
+    using CommandLineTool::Failure;
 
     struct Clip
     {
@@ -105,17 +102,5 @@ namespace
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (args);
-    }
-    catch (const Failure& failure)
-    {
-        std::cerr << "marlune-wav-compare: " << failure.message << (failure.exitCode == 2 ? juce::String (" (") + usage + ")" : juce::String()) << std::endl;
-        return failure.exitCode;
-    }
+    return CommandLineTool::run ("marlune-wav-compare", argc, argv, run, usage);
 }

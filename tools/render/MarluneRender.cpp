@@ -5,11 +5,11 @@
 //   marlune-render IN OUT [--intensity 1..10] [--apertura 1..10] [--bypass]
 //                  [--block-size N] [--plugin PATH.vst3|PATH.clap] [--picture FILE.png]
 //   marlune-render [--demo DIR] [options]     no files: renders a generated demo clip
+#include "CommandLineTool.h"
 #include "FloatWavWriter.h"
+#include "PluginLoader.h"
 #include "StereoPicture.h"
 #include "Vst3Location.h"
-
-#include "ClapPluginInstance.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,12 +37,7 @@ namespace
 
     volatile std::sig_atomic_t interrupted = 0;
 
-    /** A failure with a one-line message for the user; exitCode 2 marks a usage error. */
-    struct Failure
-    {
-        juce::String message;
-        int exitCode = 1;
-    };
+    using CommandLineTool::Failure;
 
     struct Options
     {
@@ -185,23 +180,9 @@ namespace
 
     std::unique_ptr<juce::AudioPluginInstance> openPlugin (const juce::File& bundle, double sampleRate, int blockSize)
     {
+        const PluginLoader loader (bundle, toolName);
         juce::String error;
-        std::unique_ptr<juce::AudioPluginInstance> instance;
-
-        if (bundle.hasFileExtension ("clap"))
-        {
-            instance = ClapPluginInstance::load (bundle, error);
-        }
-        else
-        {
-            juce::VST3PluginFormat format;
-            juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, Vst3Location::fileToOpen (bundle).getFullPathName());
-            if (found.isEmpty())
-                throw Failure { "no VST3 plug-in found in " + quoted (bundle) };
-            instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-        }
-
+        auto instance = loader.createInstance (error, sampleRate, blockSize);
         if (instance == nullptr)
             throw Failure { "cannot load the plug-in from " + quoted (bundle) + ": " + error };
         return instance;
@@ -567,20 +548,6 @@ namespace
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     std::signal (SIGINT, [] (int) { interrupted = 1; });
-
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    try
-    {
-        return run (args);
-    }
-    catch (const Failure& failure)
-    {
-        std::cerr << toolName << ": " << failure.message << std::endl;
-        return failure.exitCode;
-    }
+    return CommandLineTool::run (toolName, argc, argv, run);
 }
