@@ -1,7 +1,7 @@
 #include "update/CalvenroVersionChecker.h"
 
-#include "processor/FrameworkNumbers.h"
-#include "processor/Utf8Check.h"
+#include "common/FrameworkNumbers.h"
+#include "common/Utf8Check.h"
 
 #include <juce_events/juce_events.h>
 
