@@ -24,4 +24,6 @@ set (MARLUNE_PRODUCT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/QyxCanvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/QyxCanvas.h
     ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.h)
+    ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.h
+    ${CMAKE_CURRENT_LIST_DIR}/update/DownloadAddress.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/update/DownloadAddress.h)
