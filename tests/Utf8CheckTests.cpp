@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/FrameworkNumbers.h"
-#include "processor/Utf8Check.h"
+#include "common/FrameworkNumbers.h"
+#include "common/Utf8Check.h"
 
 #include <cstring>
 #include <string>

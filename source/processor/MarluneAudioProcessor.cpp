@@ -1,8 +1,8 @@
 #include "MarluneAudioProcessor.h"
 
-#include "FrameworkNumbers.h"
 #include "ParameterIDs.h"
-#include "Utf8Check.h"
+#include "common/FrameworkNumbers.h"
+#include "common/Utf8Check.h"
 #include "editor/MarluneAudioProcessorEditor.h"
 
 #include <cmath>

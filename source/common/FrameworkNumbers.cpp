@@ -1,4 +1,4 @@
-#include "FrameworkNumbers.h"
+#include "common/FrameworkNumbers.h"
 
 namespace FrameworkNumbers
 {

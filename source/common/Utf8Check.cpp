@@ -1,4 +1,4 @@
-#include "Utf8Check.h"
+#include "common/Utf8Check.h"
 
 namespace Utf8Check
 {
