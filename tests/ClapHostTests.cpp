@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ChildRun.h"
-#include "Sanitized.h"
 #include "ClapPluginInstance.h"
 #include "FirstDifference.h"
 #include "HostedPlugin.h"
+#include "Sanitized.h"
 
 #if JUCE_LINUX
 #include "TemporaryHome.h"
@@ -706,7 +706,9 @@ TEST (ClapHost, EditorChangesReachTheHostAsAGesture)
         return false;
     };
     auto runFor = [&] (int ms)
-    { runUntil ([] { return false; }, ms); };
+    { runUntil ([]
+                { return false; },
+                ms); };
     auto editorShown = [&]
     {
         Window root = 0, parentOfChildren = 0, *children = nullptr;

@@ -27,12 +27,12 @@ constexpr int patienceMs = 30000;
 // blocked request, so a server that never answers holds the request there for good.
 bool underWine()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     juce::DynamicLibrary ntdll ("ntdll.dll");
     return ntdll.getFunction ("wine_get_version") != nullptr;
-   #else
+#else
     return false;
-   #endif
+#endif
 }
 
 constexpr auto wineCannotCancel = "Wine's WinINet cannot time out or cancel a request the server never answers";
@@ -272,11 +272,11 @@ TEST_P (VersionCheckerAnswerSize, LongAnswersFailWithoutEatingMemory)
     std::cout << "[ measured ] " << c.name << ": resident memory grew by " << growth / 1024 << " KiB, server sent "
               << server.getBodyBytesSent() / 1024 << " KiB of body" << std::endl;
 
-   #if ! defined(MARLUNE_TESTS_SANITIZED)
+#if ! defined(MARLUNE_TESTS_SANITIZED)
     // A sanitizer's allocator keeps freed blocks aside for a while, so resident memory there
     // grows with everything allocated and freed; the server's count below still holds.
     EXPECT_LT (growth, 32 * mebibyte);
-   #endif
+#endif
     EXPECT_TRUE (MessagePump::until ([&server]
                                      { return server.getRequestsServed() == 1; },
                                      patienceMs))

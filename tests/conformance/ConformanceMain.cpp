@@ -18,10 +18,10 @@ juce::String builtBundle (const juce::String& format)
         return MARLUNE_VST3_BUNDLE;
     if (format == "CLAP")
         return MARLUNE_CLAP_FILE;
-   #ifdef MARLUNE_LV2_BUNDLE
+#ifdef MARLUNE_LV2_BUNDLE
     if (format == "LV2")
         return MARLUNE_LV2_BUNDLE;
-   #endif
+#endif
     return {};
 }
 } // namespace

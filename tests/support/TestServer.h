@@ -51,10 +51,10 @@ public:
         if (! listener.createListener (0, "127.0.0.1"))
             throw std::runtime_error ("cannot listen on 127.0.0.1");
 
-       #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
         // A client that hangs up on an endless answer must end the write, not the test process.
         std::signal (SIGPIPE, SIG_IGN);
-       #endif
+#endif
 
         startThread();
     }
@@ -162,7 +162,7 @@ private:
         const auto [status, contentType, body] = answerFor (reply);
         const auto bodyBytes = (juce::int64) body.getNumBytesAsUTF8();
         const auto announced = reply == Reply::announcedOverTheLimit ? juce::int64 (CalvenroVersionChecker::maxAnswerBytes) + 1
-                                                                      : bodyBytes;
+                                                                     : bodyBytes;
         auto header = "HTTP/1.1 " + juce::String (status) + "\r\n" + "Content-Type: " + contentType + "\r\n";
 
         if (reply != Reply::endlessWithoutLength)

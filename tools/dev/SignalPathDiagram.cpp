@@ -189,7 +189,7 @@ void drawSignalPath (Diagram& d)
 int main (int argc, char** argv)
 {
     return CommandLineTool::run ("marlune-signal-path", argc, argv, [] (const juce::StringArray& args)
-    {
+                                 {
         if (args.size() != 1 || args[0].startsWith ("-"))
             throw CommandLineTool::Failure { "usage: marlune-signal-path FILE.png", 2 };
 
@@ -201,6 +201,5 @@ int main (int argc, char** argv)
             throw CommandLineTool::Failure { "cannot write " + file.getFullPathName() };
 
         std::cout << file.getFullPathName() << std::endl;
-        return 0;
-    });
+        return 0; });
 }

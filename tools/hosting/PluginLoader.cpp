@@ -34,9 +34,12 @@ juce::String PluginLoader::getFormatName() const
 {
     switch (format)
     {
-        case Format::vst3: return "VST3";
-        case Format::lv2: return "LV2";
-        case Format::clap: return "CLAP";
+        case Format::vst3:
+            return "VST3";
+        case Format::lv2:
+            return "LV2";
+        case Format::clap:
+            return "CLAP";
     }
     return {};
 }
@@ -55,7 +58,7 @@ void PluginLoader::findVst3()
 
 void PluginLoader::findLv2()
 {
-   #if JUCE_PLUGINHOST_LV2 && JUCE_LINUX
+#if JUCE_PLUGINHOST_LV2 && JUCE_LINUX
     auto lv2 = std::make_unique<juce::LV2PluginFormat>();
 
     // The plug-in is known by the URI its bundle declares.
@@ -84,9 +87,9 @@ void PluginLoader::findLv2()
     }
     description = *found[0];
     host = std::move (lv2);
-   #else
+#else
     problem = "this program was built without an LV2 host";
-   #endif
+#endif
 }
 
 std::unique_ptr<juce::AudioPluginInstance> PluginLoader::createInstance (juce::String& error, double sampleRate, int blockSize) const
