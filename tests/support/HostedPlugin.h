@@ -18,12 +18,14 @@ inline juce::File bundle (const char* variable, const char* builtPath)
 
 inline juce::File vst3Bundle() { return bundle ("MARLUNE_VST3", MARLUNE_VST3_BUNDLE); }
 inline juce::File clapFile() { return bundle ("MARLUNE_CLAP", MARLUNE_CLAP_FILE); }
-#ifdef MARLUNE_LV2_BUNDLE
 inline juce::File lv2Bundle()
 {
+#ifdef MARLUNE_LV2_BUNDLE
     return bundle ("MARLUNE_LV2", MARLUNE_LV2_BUNDLE);
-}
+#else
+    return {}; // this build makes no LV2
 #endif
+}
 
 constexpr auto hostName = "Qyx Marlune test host";
 
