@@ -191,7 +191,9 @@ pluginval_check() {
 }
 
 vst3_validator_check() {
-    validate_vst3 "$(tool MARLUNE_VST3_VALIDATOR validator)" "$bundle"
+    local validator
+    validator="$(tool MARLUNE_VST3_VALIDATOR validator)"
+    validate_vst3 "$validator" "$bundle"
 }
 
 # pluginval (uninstrumented) loads the instrumented module with the sanitizer runtime preloaded:
