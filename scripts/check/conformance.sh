@@ -22,7 +22,6 @@ usage="usage: conformance.sh CHECK WORK BUNDLE [URI] (see the script's head)"
 what="${1:?$usage}"
 work="$(realpath -m "${2:?$usage}")"
 bundle="${3:?$usage}"
-skip_code=77
 # Errors lv2_validate still finds in the framework's Turtle (the bypass parameter's two port
 # properties; docs/conformance.md says why they stay): more fails the check.
 lv2_known_errors=2
@@ -32,12 +31,6 @@ rm -rf "$work"
 mkdir -p "$work/home"
 # Whatever the plug-in or a tool keeps per user (settings, the update check's cache) stays here.
 export HOME="$work/home"
-
-# On stderr: a check may skip inside a command substitution.
-skip() {
-    echo "SKIPPED: $*" >&2
-    exit "$skip_code"
-}
 
 # tool VARIABLE NAME: the tool's path; skips the check when the variable is not set.
 tool() {

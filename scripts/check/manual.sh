@@ -9,7 +9,9 @@
 # which CTest counts as skipped.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# shellcheck source=scripts/lib/facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/facts.sh"
+root="$marlune_root"
 build=()
 if [[ "${1:-}" == --build ]]; then
     build=(--build "${2:?manual.sh: --build needs a build folder}")
@@ -29,7 +31,7 @@ fail() {
 }
 
 for tool in pandoc weasyprint pdfinfo pdffonts pdfimages pdftoppm pdftotext identify convert; do
-    command -v "$tool" > /dev/null || { echo "SKIPPED: $tool is not installed (scripts/setup.sh installs it)" >&2; exit 77; }
+    command -v "$tool" > /dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
 done
 
 "$root/scripts/build/manual.sh" "${build[@]}" "$out"

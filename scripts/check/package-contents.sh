@@ -20,10 +20,6 @@ package_names "$MARLUNE_VERSION"
 deb="$package_dist/$deb_file"
 tarball="$package_dist/$tarball_file"
 
-skip() {
-    echo "SKIPPED: $*" >&2
-    exit 77
-}
 for file in "$deb" "$tarball" "$package_dist/$setup_file"; do
     [[ -f "$file" ]] || skip "no $file (scripts/package/make.sh makes the packages)"
 done

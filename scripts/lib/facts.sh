@@ -29,6 +29,14 @@ require_built() {
     done
 }
 
+# skip REASON: a check that cannot run says why in one line and exits with 77, which the CTest
+# checks count as skipped (SKIP_RETURN_CODE, tests/checks/). On stderr: a check may skip inside
+# a command substitution.
+skip() {
+    echo "SKIPPED: $*" >&2
+    exit 77
+}
+
 # build_fact FLAVOUR|DIR VARIABLE: prints one fact of a build without loading the others, for
 # scripts that use two builds.
 build_fact() {
