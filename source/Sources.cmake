@@ -1,16 +1,16 @@
 # Every product source, compiled once into the plug-in's shared-code library.
 set (MARLUNE_PRODUCT_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/common/FrameworkNumbers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/common/FrameworkNumbers.h
+    ${CMAKE_CURRENT_LIST_DIR}/common/Utf8Check.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/common/Utf8Check.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/CorrelationMeter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/CorrelationMeter.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/FractionalDelayLine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/FractionalDelayLine.h
-    ${CMAKE_CURRENT_LIST_DIR}/processor/FrameworkNumbers.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/processor/FrameworkNumbers.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor/MarluneAudioProcessor.h
     ${CMAKE_CURRENT_LIST_DIR}/processor/ParameterIDs.h
-    ${CMAKE_CURRENT_LIST_DIR}/processor/Utf8Check.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/processor/Utf8Check.h
     ${CMAKE_CURRENT_LIST_DIR}/editor/BypassButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/BypassButton.h
     ${CMAKE_CURRENT_LIST_DIR}/editor/ChromeKnobLookAndFeel.cpp
@@ -24,4 +24,6 @@ set (MARLUNE_PRODUCT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/editor/QyxCanvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor/QyxCanvas.h
     ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.h)
+    ${CMAKE_CURRENT_LIST_DIR}/update/CalvenroVersionChecker.h
+    ${CMAKE_CURRENT_LIST_DIR}/update/DownloadAddress.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/update/DownloadAddress.h)

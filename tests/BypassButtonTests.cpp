@@ -5,62 +5,62 @@
 
 namespace
 {
-    // The main panel's button: 296 x 148, plate (37, 37, 222, 74).
-    constexpr int buttonWidth = 296;
-    constexpr int buttonHeight = 148;
-    const juce::Rectangle<int> plate { 37, 37, 222, 74 };
+// The main panel's button: 296 x 148, plate (37, 37, 222, 74).
+constexpr int buttonWidth = 296;
+constexpr int buttonHeight = 148;
+const juce::Rectangle<int> plate { 37, 37, 222, 74 };
 
-    // Pixels drawn outside the plate and its outline: the glow alone puts any there.
-    int pixelsOutsidePlate (const juce::Image& image)
+// Pixels drawn outside the plate and its outline: the glow alone puts any there.
+int pixelsOutsidePlate (const juce::Image& image)
+{
+    auto count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (! plate.expanded (2).contains (x, y) && image.getPixelAt (x, y).getAlpha() > 0)
+                ++count;
+
+    return count;
+}
+
+juce::Rectangle<int> opaqueBounds (const juce::Image& image)
+{
+    juce::Rectangle<int> bounds;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() == 255)
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+
+    return bounds;
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+class Bypass : public ::testing::Test
+{
+protected:
+    Bypass() { button.setBounds (0, 0, buttonWidth, buttonHeight); }
+
+    juce::Image renderWithToggle (bool on)
     {
-        auto count = 0;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (! plate.expanded (2).contains (x, y) && image.getPixelAt (x, y).getAlpha() > 0)
-                    ++count;
-
-        return count;
+        button.setToggleState (on, juce::dontSendNotification);
+        return EditorFixtures::render (button);
     }
 
-    juce::Rectangle<int> opaqueBounds (const juce::Image& image)
-    {
-        juce::Rectangle<int> bounds;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() == 255)
-                    bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
-
-        return bounds;
-    }
-
-    bool sameImage (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
-
-    class Bypass : public ::testing::Test
-    {
-    protected:
-        Bypass() { button.setBounds (0, 0, buttonWidth, buttonHeight); }
-
-        juce::Image renderWithToggle (bool on)
-        {
-            button.setToggleState (on, juce::dontSendNotification);
-            return EditorFixtures::render (button);
-        }
-
-        BypassButton button;
-    };
+    BypassButton button;
+};
 } // namespace
 
 TEST_F (Bypass, PlateGradientRunsDownThePlateInBothStates)

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ChildRun.h"
-#include "Sanitized.h"
 #include "ClapPluginInstance.h"
 #include "FirstDifference.h"
 #include "HostedPlugin.h"
-#include "Vst3Location.h"
+#include "Sanitized.h"
 
 #if JUCE_LINUX
 #include "TemporaryHome.h"
@@ -24,12 +23,12 @@
 
 namespace
 {
-juce::File clapFile() { return HostedPlugin::bundle ("MARLUNE_CLAP", MARLUNE_CLAP_FILE); }
+using HostedPlugin::clapFile;
 
 std::unique_ptr<ClapPluginInstance> loadClap()
 {
     juce::String error;
-    auto instance = ClapPluginInstance::load (clapFile(), error);
+    auto instance = ClapPluginInstance::load (clapFile(), HostedPlugin::hostName, error);
     EXPECT_NE (instance, nullptr) << error;
     return instance;
 }
@@ -49,12 +48,11 @@ juce::StringArray complaints (const ClapPluginInstance& instance)
 struct Vst3
 {
     explicit Vst3 (double sampleRate = 44100.0, int blockSize = 512)
+        : instance (HostedPlugin::createInstance (loader, sampleRate, blockSize))
     {
-        juce::PluginDescription description;
-        instance = HostedPlugin::createInstance (format, Vst3Location::fileToOpen (HostedPlugin::vst3Bundle()).getFullPathName(), description, sampleRate, blockSize);
     }
 
-    juce::VST3PluginFormat format;
+    PluginLoader loader { HostedPlugin::vst3Bundle(), HostedPlugin::hostName };
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
@@ -708,7 +706,9 @@ TEST (ClapHost, EditorChangesReachTheHostAsAGesture)
         return false;
     };
     auto runFor = [&] (int ms)
-    { runUntil ([] { return false; }, ms); };
+    { runUntil ([]
+                { return false; },
+                ms); };
     auto editorShown = [&]
     {
         Window root = 0, parentOfChildren = 0, *children = nullptr;

@@ -24,7 +24,7 @@ TEST (Concurrency, AudioRunsWhileTheHostAutomatesAndSavesState)
     std::atomic<bool> outputFinite { true };
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         juce::Random random (1);
@@ -40,11 +40,10 @@ TEST (Concurrency, AudioRunsWhileTheHostAutomatesAndSavesState)
             if (! std::isfinite (buffer.getMagnitude (0, buffer.getNumSamples())))
                 outputFinite = false;
             ++blocks;
-        }
-    });
+        } });
 
     std::thread host ([&]
-    {
+                      {
         juce::Random random (2);
         auto* intensity = processor.parameters.getParameter (ParameterIDs::intensity.getParamID());
         auto* apertura = processor.parameters.getParameter (ParameterIDs::apertura.getParamID());
@@ -64,8 +63,7 @@ TEST (Concurrency, AudioRunsWhileTheHostAutomatesAndSavesState)
                 savedState = state;
             }
         }
-        running = false;
-    });
+        running = false; });
 
     // The editor's timers: any value may be read at any time and must make sense.
     int reads = 0;

@@ -7,68 +7,68 @@
 
 namespace
 {
-    const juce::Colour red { 0xffff0000 };
-    const juce::Colour yellow { 0xffffff00 };
-    const juce::Colour limeGreen { 0xff32cd32 };
+const juce::Colour red { 0xffff0000 };
+const juce::Colour yellow { 0xffffff00 };
+const juce::Colour limeGreen { 0xff32cd32 };
 
-    // The main panel's lamp is 148 x 148.
-    constexpr int lampSize = 148;
-    const juce::Point<float> lampCentre { 74.0f, 74.0f };
+// The main panel's lamp is 148 x 148.
+constexpr int lampSize = 148;
+const juce::Point<float> lampCentre { 74.0f, 74.0f };
 
-    struct LampLook
+struct LampLook
+{
+    juce::Image image;
+
+    juce::Colour at (juce::Point<float> p) const { return image.getPixelAt ((int) p.x, (int) p.y); }
+
+    // Pixels drawn outside the bezel (diameter 63.4): the glow alone puts any there.
+    int glowPixels() const
     {
-        juce::Image image;
+        auto count = 0;
 
-        juce::Colour at (juce::Point<float> p) const { return image.getPixelAt ((int) p.x, (int) p.y); }
+        for (int y = 0; y < lampSize; ++y)
+            for (int x = 0; x < lampSize; ++x)
+                if (lampCentre.getDistanceFrom ({ x + 0.5f, y + 0.5f }) > 32.5f && image.getPixelAt (x, y).getAlpha() > 0)
+                    ++count;
 
-        // Pixels drawn outside the bezel (diameter 63.4): the glow alone puts any there.
-        int glowPixels() const
-        {
-            auto count = 0;
-
-            for (int y = 0; y < lampSize; ++y)
-                for (int x = 0; x < lampSize; ++x)
-                    if (lampCentre.getDistanceFrom ({ x + 0.5f, y + 0.5f }) > 32.5f && image.getPixelAt (x, y).getAlpha() > 0)
-                        ++count;
-
-            return count;
-        }
-
-        // The lens is shaded symmetrically left to right, so the highlight at
-        // (-7.14, -7.14) shows against its mirror point.
-        bool hasHighlight() const
-        {
-            const auto spot = at (lampCentre.translated (-7.14f, -7.14f));
-            const auto mirror = at (lampCentre.translated (7.14f, -7.14f));
-            return spot.getGreen() - mirror.getGreen() >= 4;
-        }
-    };
-
-    LampLook look (CorrelationLED& led)
-    {
-        return { EditorFixtures::render (led) };
+        return count;
     }
 
-    void tick (CorrelationLED& led, int times)
+    // The lens is shaded symmetrically left to right, so the highlight at
+    // (-7.14, -7.14) shows against its mirror point.
+    bool hasHighlight() const
     {
-        for (int i = 0; i < times; ++i)
-            led.timerCallback();
+        const auto spot = at (lampCentre.translated (-7.14f, -7.14f));
+        const auto mirror = at (lampCentre.translated (7.14f, -7.14f));
+        return spot.getGreen() - mirror.getGreen() >= 4;
     }
+};
 
-    bool isNear (juce::Colour a, juce::Colour b, int tolerance)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-               && std::abs (a.getBlue() - b.getBlue()) <= tolerance && a.getAlpha() == b.getAlpha();
-    }
+LampLook look (CorrelationLED& led)
+{
+    return { EditorFixtures::render (led) };
+}
 
-    class Lamp : public ::testing::Test
-    {
-    protected:
-        Lamp() { led.setBounds (0, 0, lampSize, lampSize); }
+void tick (CorrelationLED& led, int times)
+{
+    for (int i = 0; i < times; ++i)
+        led.timerCallback();
+}
 
-        MarluneAudioProcessor processor;
-        CorrelationLED led { processor };
-    };
+bool isNear (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && a.getAlpha() == b.getAlpha();
+}
+
+class Lamp : public ::testing::Test
+{
+protected:
+    Lamp() { led.setBounds (0, 0, lampSize, lampSize); }
+
+    MarluneAudioProcessor processor;
+    CorrelationLED led { processor };
+};
 } // namespace
 
 TEST (CorrelationLEDHue, FollowsTheCorrelationBands)

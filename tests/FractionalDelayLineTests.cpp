@@ -7,40 +7,44 @@
 
 namespace
 {
-    using JuceDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+using JuceDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
 
-    bool sameBits (float a, float b)
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+struct Pair
+{
+    Pair (double sampleRate, int capacity, float delay)
     {
-        return std::memcmp (&a, &b, sizeof (float)) == 0;
+        const juce::dsp::ProcessSpec spec { sampleRate, 512, 1 };
+        ours.prepare (spec);
+        theirs.prepare (spec);
+        ours.setMaximumDelayInSamples (capacity);
+        theirs.setMaximumDelayInSamples (capacity);
+        ours.setDelay (delay);
+        theirs.setDelay (delay);
     }
 
-    struct Pair
-    {
-        Pair (double sampleRate, int capacity, float delay)
-        {
-            const juce::dsp::ProcessSpec spec { sampleRate, 512, 1 };
-            ours.prepare (spec);
-            theirs.prepare (spec);
-            ours.setMaximumDelayInSamples (capacity);
-            theirs.setMaximumDelayInSamples (capacity);
-            ours.setDelay (delay);
-            theirs.setDelay (delay);
-        }
+    FractionalDelayLine ours;
+    JuceDelay theirs;
+};
 
-        FractionalDelayLine ours;
-        JuceDelay theirs;
-    };
-
-    float nextInput (juce::Random& random)
+float nextInput (juce::Random& random)
+{
+    switch (random.nextInt (20))
     {
-        switch (random.nextInt (20))
-        {
-            case 0: return 0.0f;
-            case 1: return 1.0e30f * (random.nextFloat() - 0.5f);
-            case 2: return 1.0e-30f * random.nextFloat();
-            default: return 2.0f * random.nextFloat() - 1.0f;
-        }
+        case 0:
+            return 0.0f;
+        case 1:
+            return 1.0e30f * (random.nextFloat() - 0.5f);
+        case 2:
+            return 1.0e-30f * random.nextFloat();
+        default:
+            return 2.0f * random.nextFloat() - 1.0f;
     }
+}
 } // namespace
 
 TEST (FractionalDelayLine, MatchesTheFrameworkDelayLineToTheBit)
@@ -50,8 +54,7 @@ TEST (FractionalDelayLine, MatchesTheFrameworkDelayLineToTheBit)
     for (const auto rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
         const auto capacity = juce::jmax (64, (int) std::ceil (rate * 0.001) + (int) std::ceil (rate * 0.023));
-        const float delays[] = { (float) (rate * 0.012), (float) (rate * 0.023), 0.0f, 0.25f, 1.0f, 1.5f, 2.75f, 17.0f,
-                                 (float) capacity - 3.5f, 1.0f + (float) (capacity - 5) * random.nextFloat() };
+        const float delays[] = { (float) (rate * 0.012), (float) (rate * 0.023), 0.0f, 0.25f, 1.0f, 1.5f, 2.75f, 17.0f, (float) capacity - 3.5f, 1.0f + (float) (capacity - 5) * random.nextFloat() };
 
         for (const auto delay : delays)
         {

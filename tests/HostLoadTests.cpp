@@ -14,181 +14,170 @@
 #include "ClapPluginInstance.h"
 
 #if JUCE_LINUX
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace
 {
-    using namespace HostedPlugin;
+using namespace HostedPlugin;
 
-    // A class ID as hosts print it. Windows keeps the first three fields in GUID
-    // (little-endian) order in memory, so the same ID has other bytes there.
-    juce::String toHex (const Steinberg::TUID id)
+// A class ID as hosts print it. Windows keeps the first three fields in GUID
+// (little-endian) order in memory, so the same ID has other bytes there.
+juce::String toHex (const Steinberg::TUID id)
+{
+#if COM_COMPATIBLE
+    const int order[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+#else
+    const int order[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+#endif
+    juce::String text;
+    for (auto index : order)
+        text << juce::String::toHexString ((juce::uint8) id[index]).paddedLeft ('0', 2).toUpperCase();
+    return text;
+}
+
+juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (100) == name && p != instance.getBypassParameter())
+            return p;
+    return nullptr;
+}
+
+// LV2 carries no value texts and fixed ports, so only VST3 and CLAP show our texts and the mono layout.
+enum class Format
+{
+    vst3,
+    lv2,
+    clap
+};
+
+void expectWhatADawSees (juce::AudioPluginInstance& instance, Format format)
+{
+    auto* intensity = findByName (instance, "Intensidad");
+    auto* apertura = findByName (instance, "Apertura");
+    auto* bypass = findByName (instance, "Bypass");
+    ASSERT_NE (intensity, nullptr);
+    ASSERT_NE (apertura, nullptr);
+    ASSERT_NE (bypass, nullptr);
+
+    for (auto* p : { intensity, apertura })
     {
-       #if COM_COMPATIBLE
-        const int order[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
-       #else
-        const int order[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-       #endif
-        juce::String text;
-        for (auto index : order)
-            text << juce::String::toHexString ((juce::uint8) id[index]).paddedLeft ('0', 2).toUpperCase();
-        return text;
+        EXPECT_NEAR (p->getDefaultValue(), 0.0f, 1e-6f);
+        EXPECT_EQ (p->getText (0.0f, 32), "1");
+        EXPECT_EQ (p->getText (1.0f, 32), "10");
+        EXPECT_EQ (p->getLabel(), juce::String());
+        if (format != Format::lv2)
+            EXPECT_EQ (p->getText (0.5f, 32), "6"); // 5.5 rounds to even
+    }
+    if (format != Format::lv2)
+    {
+        EXPECT_EQ (bypass->getText (0.0f, 32), "Off");
+        EXPECT_EQ (bypass->getText (1.0f, 32), "On");
     }
 
-    juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& instance, const juce::String& name)
+    // Supported layouts as negotiated through the format's own bus handling.
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (const Set& in, const Set& out)
     {
-        for (auto* p : instance.getParameters())
-            if (p->getName (100) == name && p != instance.getBypassParameter())
-                return p;
-        return nullptr;
-    }
-
-    // LV2 carries no value texts and fixed ports, so only VST3 and CLAP show our texts and the mono layout.
-    enum class Format
-    {
-        vst3,
-        lv2,
-        clap
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
     };
+    EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_EQ (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())), format != Format::lv2);
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
 
-    void expectWhatADawSees (juce::AudioPluginInstance& instance, Format format)
+    // State through the host interface: change, save, change again, restore.
+    intensity->setValueNotifyingHost (intensity->getValueForText ("7"));
+    apertura->setValueNotifyingHost (0.25f);
+    bypass->setValueNotifyingHost (1.0f);
+    const auto savedIntensity = intensity->getValue();
+    const auto savedApertura = apertura->getValue();
+
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    intensity->setValueNotifyingHost (0.9f);
+    apertura->setValueNotifyingHost (0.9f);
+    bypass->setValueNotifyingHost (0.0f);
+    instance.setStateInformation (state.getData(), (int) state.getSize());
+
+    // Audio passes and stays finite; a block also lets LV2 publish restored port values.
+    instance.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    instance.processBlock (buffer, midi);
+
+    // JUCE's LV2 host keeps its own control-port values across a state restore.
+    if (format != Format::lv2)
     {
-        auto* intensity = findByName (instance, "Intensidad");
-        auto* apertura = findByName (instance, "Apertura");
-        auto* bypass = findByName (instance, "Bypass");
-        ASSERT_NE (intensity, nullptr);
-        ASSERT_NE (apertura, nullptr);
-        ASSERT_NE (bypass, nullptr);
-
-        for (auto* p : { intensity, apertura })
-        {
-            EXPECT_NEAR (p->getDefaultValue(), 0.0f, 1e-6f);
-            EXPECT_EQ (p->getText (0.0f, 32), "1");
-            EXPECT_EQ (p->getText (1.0f, 32), "10");
-            EXPECT_EQ (p->getLabel(), juce::String());
-            if (format != Format::lv2)
-                EXPECT_EQ (p->getText (0.5f, 32), "6"); // 5.5 rounds to even
-        }
-        if (format != Format::lv2)
-        {
-            EXPECT_EQ (bypass->getText (0.0f, 32), "Off");
-            EXPECT_EQ (bypass->getText (1.0f, 32), "On");
-        }
-
-        // Supported layouts as negotiated through the format's own bus handling.
-        using Set = juce::AudioChannelSet;
-        auto layout = [] (const Set& in, const Set& out)
-        {
-            juce::AudioProcessor::BusesLayout l;
-            l.inputBuses.add (in);
-            l.outputBuses.add (out);
-            return l;
-        };
-        EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-        EXPECT_EQ (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())), format != Format::lv2);
-        EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-        EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
-
-        // State through the host interface: change, save, change again, restore.
-        intensity->setValueNotifyingHost (intensity->getValueForText ("7"));
-        apertura->setValueNotifyingHost (0.25f);
-        bypass->setValueNotifyingHost (1.0f);
-        const auto savedIntensity = intensity->getValue();
-        const auto savedApertura = apertura->getValue();
-
-        juce::MemoryBlock state;
-        instance.getStateInformation (state);
-        ASSERT_GT (state.getSize(), 0u);
-
-        intensity->setValueNotifyingHost (0.9f);
-        apertura->setValueNotifyingHost (0.9f);
-        bypass->setValueNotifyingHost (0.0f);
-        instance.setStateInformation (state.getData(), (int) state.getSize());
-
-        // Audio passes and stays finite; a block also lets LV2 publish restored port values.
-        instance.prepareToPlay (44100.0, 512);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        buffer.clear();
-        instance.processBlock (buffer, midi);
-
-        // JUCE's LV2 host keeps its own control-port values across a state restore.
-        if (format != Format::lv2)
-        {
-            EXPECT_NEAR (intensity->getValue(), savedIntensity, 1e-6f);
-            EXPECT_NEAR (apertura->getValue(), savedApertura, 1e-6f);
-            EXPECT_EQ (bypass->getValue(), 1.0f);
-        }
-
-        for (int block = 0; block < 20; ++block)
-        {
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                buffer.setSample (0, i, std::sin ((float) (block * 512 + i) * 0.05f) * 0.5f);
-                buffer.setSample (1, i, std::cos ((float) (block * 512 + i) * 0.03f) * 0.5f);
-            }
-            instance.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
-        }
-        EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 0.1f);
-        instance.releaseResources();
+        EXPECT_NEAR (intensity->getValue(), savedIntensity, 1e-6f);
+        EXPECT_NEAR (apertura->getValue(), savedApertura, 1e-6f);
+        EXPECT_EQ (bypass->getValue(), 1.0f);
     }
+
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            buffer.setSample (0, i, std::sin ((float) (block * 512 + i) * 0.05f) * 0.5f);
+            buffer.setSample (1, i, std::cos ((float) (block * 512 + i) * 0.03f) * 0.5f);
+        }
+        instance.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+    EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 0.1f);
+    instance.releaseResources();
+}
 
 #if JUCE_LINUX // the only platform we build LV2 for
-    const juce::String lv2Uri { "http://calvenro.com/plugins/qyx-marlune" };
+const juce::String lv2Uri { "http://calvenro.com/plugins/qyx-marlune" };
 
-    // JUCE's LV2 host reads ~/.lv2 and the system's LV2 folders when it is made. It gets an empty
-    // home while it is made, then reads the build's bundle; the product is picked by its URI among
-    // whatever else is installed. Of two bundles with one URI it may run either's binary, so a
-    // copy in the system's folders (our own package) leaves nothing to test.
-    struct Lv2HostForTheBuild
-    {
-        std::unique_ptr<juce::LV2PluginFormat> format;
-        juce::File standIn;
-        juce::StringArray uris;
-    };
+// JUCE's LV2 host reads ~/.lv2 and the system's LV2 folders when it is made: the loader gets
+// an empty home while it is made, then reads the build's bundle. Of two bundles with one URI
+// the host may run either's binary, so a copy in the system's folders (our own package)
+// leaves nothing to test.
+std::unique_ptr<PluginLoader> makeLv2LoaderForTheBuild()
+{
+    const TemporaryHome emptyHome;
+    EXPECT_TRUE (emptyHome.isReady());
+    return std::make_unique<PluginLoader> (lv2Bundle(), hostName);
+}
 
-    Lv2HostForTheBuild makeLv2HostForTheBuild()
-    {
-        Lv2HostForTheBuild host;
-        {
-            const TemporaryHome emptyHome;
-            EXPECT_TRUE (emptyHome.isReady());
-            host.format = std::make_unique<juce::LV2PluginFormat>();
-            host.standIn = Lv2Location::otherCopy (*host.format, lv2Bundle(), lv2Uri);
-        }
-        host.uris = host.format->searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false);
-        return host;
-    }
+bool isStandInProblem (const PluginLoader& loader) { return loader.getProblem().contains ("would run the copy"); }
 
-    // Whether the process has the given module loaded: proves which bundle's code an instance runs.
-    bool isLoaded (const juce::File& binary)
-    {
-        auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-        if (handle != nullptr)
-            dlclose (handle);
-        return handle != nullptr;
-    }
+// Whether the process has the given module loaded: proves which bundle's code an instance runs.
+bool isLoaded (const juce::File& binary)
+{
+    auto* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose (handle);
+    return handle != nullptr;
+}
 
-    // The bundle's one module, whatever the framework names it.
-    juce::File lv2Binary (const juce::File& bundle)
-    {
-        const auto modules = bundle.findChildFiles (juce::File::findFiles, false, "*.so");
-        return modules.size() == 1 ? modules.getFirst() : juce::File();
-    }
+// The bundle's one module, whatever the framework names it.
+juce::File lv2Binary (const juce::File& bundle)
+{
+    const auto modules = bundle.findChildFiles (juce::File::findFiles, false, "*.so");
+    return modules.size() == 1 ? modules.getFirst() : juce::File();
+}
 #endif
 
-    template <typename Interface>
-    Steinberg::IPtr<Interface> queryFactory (Steinberg::IPluginFactory* factory, const Steinberg::TUID iid)
-    {
-        void* result = nullptr;
-        if (factory->queryInterface (iid, &result) != Steinberg::kResultOk)
-            return {};
-        return Steinberg::owned (static_cast<Interface*> (result));
-    }
+template <typename Interface>
+Steinberg::IPtr<Interface> queryFactory (Steinberg::IPluginFactory* factory, const Steinberg::TUID iid)
+{
+    void* result = nullptr;
+    if (factory->queryInterface (iid, &result) != Steinberg::kResultOk)
+        return {};
+    return Steinberg::owned (static_cast<Interface*> (result));
+}
 } // namespace
 
 TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
@@ -205,19 +194,19 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
     ASSERT_NE (getFactory, nullptr);
 
     // The module's entry and exit calls differ by platform.
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     auto moduleEntry = (bool (*)()) module.getFunction ("InitDll");
     auto moduleExit = (bool (*)()) module.getFunction ("ExitDll");
     ASSERT_NE (moduleEntry, nullptr);
     ASSERT_NE (moduleExit, nullptr);
     ASSERT_TRUE (moduleEntry());
-   #else
+#else
     auto moduleEntry = (bool (*) (void*)) module.getFunction ("ModuleEntry");
     auto moduleExit = (bool (*)()) module.getFunction ("ModuleExit");
     ASSERT_NE (moduleEntry, nullptr);
     ASSERT_NE (moduleExit, nullptr);
     ASSERT_TRUE (moduleEntry (module.getNativeHandle()));
-   #endif
+#endif
 
     {
         Steinberg::IPtr<Steinberg::IPluginFactory> factory (getFactory(), false);
@@ -264,10 +253,10 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
 
 TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
 {
-    juce::VST3PluginFormat format;
-    juce::PluginDescription description;
-    auto instance = createInstance (format, Vst3Location::fileToOpen (vst3Bundle()).getFullPathName(), description);
+    const PluginLoader loader (vst3Bundle(), hostName);
+    auto instance = createInstance (loader);
     ASSERT_NE (instance, nullptr);
+    const auto& description = loader.getDescription();
 
     EXPECT_EQ (description.name, "Qyx Marlune");
     EXPECT_EQ (description.manufacturerName, "Calvenro");
@@ -293,7 +282,7 @@ TEST (HostLoad, Vst3InstanceBehavesAsADawExpects)
 TEST (HostLoad, ClapInstanceBehavesAsADawExpects)
 {
     juce::String error;
-    auto instance = ClapPluginInstance::load (HostedPlugin::bundle ("MARLUNE_CLAP", MARLUNE_CLAP_FILE), error);
+    auto instance = ClapPluginInstance::load (clapFile(), hostName, error);
     ASSERT_NE (instance, nullptr) << error;
 
     juce::PluginDescription description;
@@ -317,14 +306,14 @@ TEST (HostLoad, Lv2InstanceBehavesAsADawExpects)
     if (! bundle.isDirectory())
         GTEST_SKIP() << "no LV2 bundle in this build";
 
-    const auto host = makeLv2HostForTheBuild();
-    if (host.standIn != juce::File())
-        GTEST_SKIP() << "the LV2 host would run the copy at " << host.standIn.getFullPathName();
-    ASSERT_TRUE (host.uris.contains (lv2Uri)) << host.uris.joinIntoString (", ");
+    const auto loader = makeLv2LoaderForTheBuild();
+    if (isStandInProblem (*loader))
+        GTEST_SKIP() << loader->getProblem();
+    ASSERT_EQ (loader->getDescription().fileOrIdentifier, lv2Uri) << loader->getProblem();
 
-    juce::PluginDescription description;
-    auto instance = createInstance (*host.format, lv2Uri, description);
+    auto instance = createInstance (*loader);
     ASSERT_NE (instance, nullptr);
+    const auto& description = loader->getDescription();
     ASSERT_TRUE (lv2Binary (bundle).existsAsFile());
     EXPECT_TRUE (isLoaded (lv2Binary (bundle))) << "an installed copy is in the build's place";
     EXPECT_EQ (description.name, "Qyx Marlune");
@@ -370,14 +359,12 @@ TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
         EXPECT_EQ (Lv2Location::otherCopy (naive, bundle, lv2Uri), olderCopy);
     }
 
-    const auto host = makeLv2HostForTheBuild();
-    if (host.standIn != juce::File())
-        GTEST_SKIP() << "the LV2 host would run the copy at " << host.standIn.getFullPathName();
-    EXPECT_FALSE (host.uris.contains (otherUri)) << host.uris.joinIntoString (", ");
-    ASSERT_TRUE (host.uris.contains (lv2Uri)) << host.uris.joinIntoString (", ");
+    const auto loader = makeLv2LoaderForTheBuild();
+    if (isStandInProblem (*loader))
+        GTEST_SKIP() << loader->getProblem();
+    ASSERT_EQ (loader->getDescription().fileOrIdentifier, lv2Uri) << loader->getProblem();
 
-    juce::PluginDescription description;
-    auto instance = createInstance (*host.format, lv2Uri, description);
+    auto instance = createInstance (*loader);
     ASSERT_NE (instance, nullptr);
     EXPECT_TRUE (isLoaded (binary));
     EXPECT_FALSE (isLoaded (olderBinary));

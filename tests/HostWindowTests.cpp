@@ -76,9 +76,7 @@ struct Insert
 {
     explicit Insert (int numChannels)
     {
-        juce::VST3PluginFormat format;
-        juce::PluginDescription description;
-        instance = HostedPlugin::createInstance (format, HostedPlugin::vst3Bundle().getFullPathName(), description, sampleRate, blockSize);
+        instance = HostedPlugin::createInstance (loader, sampleRate, blockSize);
 
         if (instance != nullptr)
             play (numChannels);
@@ -93,6 +91,7 @@ struct Insert
         play (numChannels);
     }
 
+    PluginLoader loader { HostedPlugin::vst3Bundle(), HostedPlugin::hostName };
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<AudioThread> audio;
     bool laidOut = false;

@@ -5,132 +5,132 @@
 
 namespace
 {
-    // The main panel's knob: a 370 x 348 slider with the default rotary range.
-    constexpr int knobWidth = 370;
-    constexpr int knobHeight = 348;
-    const juce::Point<float> knobCentre { 185.0f, 174.0f };
-    constexpr float knobRadius = 221.28f / 2.0f;
+// The main panel's knob: a 370 x 348 slider with the default rotary range.
+constexpr int knobWidth = 370;
+constexpr int knobHeight = 348;
+const juce::Point<float> knobCentre { 185.0f, 174.0f };
+constexpr float knobRadius = 221.28f / 2.0f;
 
-    float degrees (float d) { return juce::degreesToRadians (d); }
+float degrees (float d) { return juce::degreesToRadians (d); }
 
-    // The angle of the i-th scale mark ("1" to "10"): 216 degrees, then 32-degree steps.
-    float markAngle (int i) { return degrees (216.0f + 32.0f * (float) i); }
+// The angle of the i-th scale mark ("1" to "10"): 216 degrees, then 32-degree steps.
+float markAngle (int i) { return degrees (216.0f + 32.0f * (float) i); }
 
-    // Light that a pixel adds over a black ground: shadow pixels give none, the
-    // white scale gives plenty even where the shadow lies over it.
-    int lightAt (const juce::Image& image, juce::Point<float> p)
+// Light that a pixel adds over a black ground: shadow pixels give none, the
+// white scale gives plenty even where the shadow lies over it.
+int lightAt (const juce::Image& image, juce::Point<float> p)
+{
+    const auto x = (int) std::floor (p.x);
+    const auto y = (int) std::floor (p.y);
+
+    if (! image.getBounds().contains (x, y))
+        return 0;
+
+    const auto c = image.getPixelAt (x, y);
+    return juce::roundToInt (c.getRed() * c.getFloatAlpha());
+}
+
+float angleOf (juce::Point<float> p, juce::Point<float> centre)
+{
+    const auto a = std::atan2 (p.x - centre.x, centre.y - p.y);
+    return a < 0.0f ? a + juce::MathConstants<float>::twoPi : a;
+}
+
+float angleBetween (float a, float b)
+{
+    const auto d = std::fmod (std::abs (a - b), juce::MathConstants<float>::twoPi);
+    return juce::jmin (d, juce::MathConstants<float>::twoPi - d);
+}
+
+struct PixelRegion
+{
+    int count = 0;
+    juce::Point<double> sum;
+    juce::Rectangle<int> bounds;
+
+    juce::Point<float> centroid() const { return (sum / (double) count).toFloat(); }
+
+    template <typename Predicate>
+    static PixelRegion find (const juce::Image& image, Predicate&& isInside)
     {
-        const auto x = (int) std::floor (p.x);
-        const auto y = (int) std::floor (p.y);
+        PixelRegion region;
 
-        if (! image.getBounds().contains (x, y))
-            return 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (isInside (x, y, image.getPixelAt (x, y)))
+                {
+                    region.bounds = region.count == 0 ? juce::Rectangle<int> (x, y, 1, 1)
+                                                      : region.bounds.getUnion ({ x, y, 1, 1 });
+                    region.sum += { x + 0.5, y + 0.5 };
+                    ++region.count;
+                }
 
-        const auto c = image.getPixelAt (x, y);
-        return juce::roundToInt (c.getRed() * c.getFloatAlpha());
+        return region;
+    }
+};
+
+// The face is the only opaque thing the knob draws: the scale and the shadow
+// are translucent.
+PixelRegion findFace (const juce::Image& image)
+{
+    return PixelRegion::find (image, [] (int, int, juce::Colour c)
+                              { return c.getAlpha() == 255; });
+}
+
+juce::Typeface::Ptr loadTypeface (const char* path)
+{
+    juce::MemoryBlock data;
+
+    if (! juce::File (path).loadFileAsData (data))
+        return nullptr;
+
+    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+}
+
+const char* const serifFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+class KnobDrawing : public ::testing::Test
+{
+protected:
+    KnobDrawing()
+    {
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        slider.setRange (1.0, 10.0, 0.01);
+        slider.setLookAndFeel (&lookAndFeel);
+        slider.setBounds (0, 0, knobWidth, knobHeight);
     }
 
-    float angleOf (juce::Point<float> p, juce::Point<float> centre)
+    ~KnobDrawing() override { slider.setLookAndFeel (nullptr); }
+
+    juce::Image renderAt (double value)
     {
-        const auto a = std::atan2 (p.x - centre.x, centre.y - p.y);
-        return a < 0.0f ? a + juce::MathConstants<float>::twoPi : a;
+        slider.setValue (value, juce::dontSendNotification);
+        return EditorFixtures::render (slider);
     }
 
-    float angleBetween (float a, float b)
+    // Where the scale's light runs along the ray at the given angle, between
+    // the two radii.
+    static juce::Range<float> litRun (const juce::Image& image, juce::Point<float> centre, float angle, float from, float to)
     {
-        const auto d = std::fmod (std::abs (a - b), juce::MathConstants<float>::twoPi);
-        return juce::jmin (d, juce::MathConstants<float>::twoPi - d);
-    }
+        juce::Range<float> run;
+        auto found = false;
 
-    struct PixelRegion
-    {
-        int count = 0;
-        juce::Point<double> sum;
-        juce::Rectangle<int> bounds;
-
-        juce::Point<float> centroid() const { return (sum / (double) count).toFloat(); }
-
-        template <typename Predicate>
-        static PixelRegion find (const juce::Image& image, Predicate&& isInside)
+        for (auto r = from; r <= to; r += 0.125f)
         {
-            PixelRegion region;
+            if (lightAt (image, centre.getPointOnCircumference (r, angle)) < 50)
+                continue;
 
-            for (int y = 0; y < image.getHeight(); ++y)
-                for (int x = 0; x < image.getWidth(); ++x)
-                    if (isInside (x, y, image.getPixelAt (x, y)))
-                    {
-                        region.bounds = region.count == 0 ? juce::Rectangle<int> (x, y, 1, 1)
-                                                          : region.bounds.getUnion ({ x, y, 1, 1 });
-                        region.sum += { x + 0.5, y + 0.5 };
-                        ++region.count;
-                    }
-
-            return region;
-        }
-    };
-
-    // The face is the only opaque thing the knob draws: the scale and the shadow
-    // are translucent.
-    PixelRegion findFace (const juce::Image& image)
-    {
-        return PixelRegion::find (image, [] (int, int, juce::Colour c)
-                                  { return c.getAlpha() == 255; });
-    }
-
-    juce::Typeface::Ptr loadTypeface (const char* path)
-    {
-        juce::MemoryBlock data;
-
-        if (! juce::File (path).loadFileAsData (data))
-            return nullptr;
-
-        return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-    }
-
-    const char* const serifFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-
-    class KnobDrawing : public ::testing::Test
-    {
-    protected:
-        KnobDrawing()
-        {
-            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-            slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-            slider.setRange (1.0, 10.0, 0.01);
-            slider.setLookAndFeel (&lookAndFeel);
-            slider.setBounds (0, 0, knobWidth, knobHeight);
-        }
-
-        ~KnobDrawing() override { slider.setLookAndFeel (nullptr); }
-
-        juce::Image renderAt (double value)
-        {
-            slider.setValue (value, juce::dontSendNotification);
-            return EditorFixtures::render (slider);
-        }
-
-        // Where the scale's light runs along the ray at the given angle, between
-        // the two radii.
-        static juce::Range<float> litRun (const juce::Image& image, juce::Point<float> centre, float angle, float from, float to)
-        {
-            juce::Range<float> run;
-            auto found = false;
-
-            for (auto r = from; r <= to; r += 0.125f)
-            {
-                if (lightAt (image, centre.getPointOnCircumference (r, angle)) < 50)
-                    continue;
-
-                run = found ? run.getUnionWith (r) : juce::Range<float> (r, r);
-                found = true;
-            }
-
-            return run;
+            run = found ? run.getUnionWith (r) : juce::Range<float> (r, r);
+            found = true;
         }
 
-        ChromeKnobLookAndFeel lookAndFeel;
-        juce::Slider slider;
-    };
+        return run;
+    }
+
+    ChromeKnobLookAndFeel lookAndFeel;
+    juce::Slider slider;
+};
 } // namespace
 
 TEST_F (KnobDrawing, ProceduralFaceIsAnOpaqueDiscFillingTheKnobSquare)

@@ -9,22 +9,22 @@ using namespace ProcessingHelpers;
 
 namespace
 {
-    // With "bypass" set before prepareToPlay the output is the input, sample for sample.
-    std::unique_ptr<MarluneAudioProcessor> makeBypassed (double sampleRate)
-    {
-        auto processor = std::make_unique<MarluneAudioProcessor>();
-        setParameters (*processor, 1.0f, 1.0f, true);
-        processor->prepareToPlay (sampleRate, 512);
-        return processor;
-    }
+// With "bypass" set before prepareToPlay the output is the input, sample for sample.
+std::unique_ptr<MarluneAudioProcessor> makeBypassed (double sampleRate)
+{
+    auto processor = std::make_unique<MarluneAudioProcessor>();
+    setParameters (*processor, 1.0f, 1.0f, true);
+    processor->prepareToPlay (sampleRate, 512);
+    return processor;
+}
 
-    juce::AudioBuffer<float> noisePair (int numSamples, float rightFactor, juce::int64 seed)
-    {
-        auto buffer = makeNoise (2, numSamples, seed);
-        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-        buffer.applyGain (1, 0, numSamples, rightFactor);
-        return buffer;
-    }
+juce::AudioBuffer<float> noisePair (int numSamples, float rightFactor, juce::int64 seed)
+{
+    auto buffer = makeNoise (2, numSamples, seed);
+    buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+    buffer.applyGain (1, 0, numSamples, rightFactor);
+    return buffer;
+}
 } // namespace
 
 TEST (Meter, CorrelationFollowsWithAThreeTenthsSecondTimeConstant)

@@ -4,50 +4,50 @@
 
 namespace
 {
-    juce::RangedAudioParameter& param (MarluneAudioProcessor& p, const char* id)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        if (parameter == nullptr)
-            throw std::runtime_error (std::string ("missing parameter ") + id);
-        return *parameter;
-    }
+juce::RangedAudioParameter& param (MarluneAudioProcessor& p, const char* id)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    if (parameter == nullptr)
+        throw std::runtime_error (std::string ("missing parameter ") + id);
+    return *parameter;
+}
 
-    void setPlain (MarluneAudioProcessor& p, const char* id, float value)
-    {
-        auto& parameter = param (p, id);
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
-    }
+void setPlain (MarluneAudioProcessor& p, const char* id, float value)
+{
+    auto& parameter = param (p, id);
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
 
-    float plain (MarluneAudioProcessor& p, const char* id)
-    {
-        return p.parameters.getRawParameterValue (id)->load();
-    }
+float plain (MarluneAudioProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
 
-    juce::MemoryBlock save (MarluneAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
+juce::MemoryBlock save (MarluneAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
 
-    // A block whose last bytes are lost, as a file or a host's chunk cut short.
-    juce::MemoryBlock cutShort (const juce::MemoryBlock& block, size_t lostBytes)
-    {
-        return { block.getData(), block.getSize() - lostBytes };
-    }
+// A block whose last bytes are lost, as a file or a host's chunk cut short.
+juce::MemoryBlock cutShort (const juce::MemoryBlock& block, size_t lostBytes)
+{
+    return { block.getData(), block.getSize() - lostBytes };
+}
 
-    juce::MemoryBlock makeBlock (juce::uint32 magic, juce::int32 length, const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt ((int) magic);
-        out.writeInt (length);
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
+juce::MemoryBlock makeBlock (juce::uint32 magic, juce::int32 length, const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt (length);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
 
-    constexpr juce::uint32 magic = 0x21324356;
-    const juce::String goodXml = R"(<?xml version="1.0" encoding="UTF-8"?><PARAMETERS><PARAM id="intensity" value="7.25"/><PARAM id="apertura" value="3.5"/><PARAM id="bypass" value="1.0"/></PARAMETERS>)";
+constexpr juce::uint32 magic = 0x21324356;
+const juce::String goodXml = R"(<?xml version="1.0" encoding="UTF-8"?><PARAMETERS><PARAM id="intensity" value="7.25"/><PARAM id="apertura" value="3.5"/><PARAM id="bypass" value="1.0"/></PARAMETERS>)";
 } // namespace
 
 TEST (Parameters, ExposesTheThreeParametersInOrder)
@@ -98,7 +98,13 @@ TEST (Parameters, ShowsWholeNumbersRoundingHalvesToEven)
     MarluneAudioProcessor processor;
 
     const std::pair<float, const char*> cases[] = {
-        { 1.0f, "1" }, { 4.49f, "4" }, { 4.5f, "4" }, { 4.51f, "5" }, { 5.5f, "6" }, { 7.0f, "7" }, { 10.0f, "10" }
+        { 1.0f, "1" },
+        { 4.49f, "4" },
+        { 4.5f, "4" },
+        { 4.51f, "5" },
+        { 5.5f, "6" },
+        { 7.0f, "7" },
+        { 10.0f, "10" }
     };
 
     for (auto id : { "intensity", "apertura" })

@@ -5,22 +5,22 @@
 
 namespace
 {
-    using Set = juce::AudioChannelSet;
+using Set = juce::AudioChannelSet;
 
-    juce::AudioProcessor::BusesLayout makeLayout (const Set& in, const Set& out)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (in);
-        layout.outputBuses.add (out);
-        return layout;
-    }
+juce::AudioProcessor::BusesLayout makeLayout (const Set& in, const Set& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
 
-    struct LayoutCase
-    {
-        const char* description;
-        juce::AudioProcessor::BusesLayout layout;
-        bool accepted;
-    };
+struct LayoutCase
+{
+    const char* description;
+    juce::AudioProcessor::BusesLayout layout;
+    bool accepted;
+};
 } // namespace
 
 TEST (ProcessorIdentity, AcceptsOnlyMonoMonoAndStereoStereo)

@@ -611,46 +611,18 @@ TEST_F (Tooltip, ShownOverTheLogoOnlyWithAnUpdateAndNoWarning)
 //==============================================================================
 TEST_F (Panel, DownloadAddressOpensOnlyAsAWebPage)
 {
+    // The addresses the rule takes are tested with it; here, that a press on the notice asks it.
     struct Case
     {
         const char* address;
         bool opens;
     };
 
-    const Case cases[] {
-        { "https://calvenro.com/descargas/qyx-marlune", true },
-        { "http://calvenro.com", true },
-        { "HTTPS://Calvenro.com/descargas?version=1.1.0&os=win64#notas", true },
-        { "https://descargas.calvenro.com:8443/qyx/Qyx%20Marlune%201.1.0.exe", true },
-        { "", false },
-        { "https://", false },
-        { "https:///etc/passwd", false },
-        { "https://:443/descargas", false },
-        { "https:calvenro.com/descargas", false },
-        { "ftp://calvenro.com/qyx.zip", false },
-        { "file:///C:/Windows/System32/calc.exe", false },
-        { "file://servidor/compartido/setup.exe", false },
-        { "javascript:alert(1)", false },
-        { "data:text/html,<script>alert(1)</script>", false },
-        { "mailto:soporte@calvenro.com", false },
-        { "calvenro.com/descargas", false },
-        { "descargas/qyx.zip", false },
-        { "/usr/bin/xcalc", false },
-        { "C:\\Windows\\System32\\calc.exe", false },
-        { "\\\\servidor\\compartido\\setup.exe", false },
-        { "//servidor/compartido/setup.exe", false },
-        { " https://calvenro.com", false },
-        { "https://calvenro.com/a b", false },
-        { "https://calvenro.com/\"; xcalc; \"", false },
-        { "https://calvenro.com/$(xcalc)", false },
-        { "https://calvenro.com/`xcalc`", false },
-        { "https://calvenro.com\nfile:///etc/passwd", false },
-        { "https://calvenro.com/descarga\xc3\xb1", false },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : { Case { "https://calvenro.com/descargas/qyx-marlune", true },
+                           Case { "https://calvenro.com/a b", false },
+                           Case { "", false } })
     {
-        const auto address = juce::String::fromUTF8 (c.address);
+        const auto address = juce::String (c.address);
         SCOPED_TRACE (address.toStdString());
         make (Assets::embedded());
         panel->setUpdateInfo (true, address);

@@ -17,79 +17,79 @@
 // Sanitizers bring their own allocator, operator new and mutex interceptors, and report
 // allocations through hooks instead.
 #if defined(__GLIBC__) && ! defined(MARLUNE_TESTS_SANITIZED)
-    #define MARLUNE_COUNT_LIBC_CALLS 1
-    #include <dlfcn.h>
-    #include <pthread.h>
+#define MARLUNE_COUNT_LIBC_CALLS 1
+#include <dlfcn.h>
+#include <pthread.h>
 #endif
 
 using namespace ProcessingHelpers;
 
 namespace
 {
-    std::atomic<bool> watching { false };
-    std::atomic<std::thread::id> watchedThread {};
-    std::atomic<int> allocationCount { 0 };
-    std::atomic<int> deallocationCount { 0 };
-    std::atomic<int> lockCount { 0 };
+std::atomic<bool> watching { false };
+std::atomic<std::thread::id> watchedThread {};
+std::atomic<int> allocationCount { 0 };
+std::atomic<int> deallocationCount { 0 };
+std::atomic<int> lockCount { 0 };
 
-    bool isWatched() noexcept
-    {
-        return watching.load (std::memory_order_relaxed) && watchedThread.load (std::memory_order_relaxed) == std::this_thread::get_id();
-    }
+bool isWatched() noexcept
+{
+    return watching.load (std::memory_order_relaxed) && watchedThread.load (std::memory_order_relaxed) == std::this_thread::get_id();
+}
 
-    void countAllocation() noexcept
-    {
-        if (isWatched())
-            ++allocationCount;
-    }
+void countAllocation() noexcept
+{
+    if (isWatched())
+        ++allocationCount;
+}
 
-    void countDeallocation (void* p) noexcept
-    {
-        if (p != nullptr && isWatched())
-            ++deallocationCount;
-    }
+void countDeallocation (void* p) noexcept
+{
+    if (p != nullptr && isWatched())
+        ++deallocationCount;
+}
 
 #if ! defined(MARLUNE_TESTS_SANITIZED)
-    void* allocate (std::size_t size)
-    {
-        countAllocation();
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocate (std::size_t size)
+{
+    countAllocation();
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
 
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
-    {
-        countAllocation();
-        const auto align = juce::jmax ((std::size_t) alignment, sizeof (void*));
-        if (auto* p = std::aligned_alloc (align, (size + align - 1) / align * align))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    countAllocation();
+    const auto align = juce::jmax ((std::size_t) alignment, sizeof (void*));
+    if (auto* p = std::aligned_alloc (align, (size + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
 
-    void release (void* p) noexcept
-    {
-        countDeallocation (p);
-        std::free (p);
-    }
+void release (void* p) noexcept
+{
+    countDeallocation (p);
+    std::free (p);
+}
 #endif
 
-    /** Counts what the calling thread allocates, frees and locks while it lives. */
-    struct Watch
+/** Counts what the calling thread allocates, frees and locks while it lives. */
+struct Watch
+{
+    Watch()
     {
-        Watch()
-        {
-            allocationCount = deallocationCount = lockCount = 0;
-            watchedThread = std::this_thread::get_id();
-            watching = true;
-        }
+        allocationCount = deallocationCount = lockCount = 0;
+        watchedThread = std::this_thread::get_id();
+        watching = true;
+    }
 
-        ~Watch() { watching = false; }
+    ~Watch() { watching = false; }
 
-        int allocations() const { return allocationCount; }
-        int deallocations() const { return deallocationCount; }
-        int locks() const { return lockCount; }
-    };
+    int allocations() const { return allocationCount; }
+    int deallocations() const { return deallocationCount; }
+    int locks() const { return lockCount; }
+};
 } // namespace
 
 #if defined(MARLUNE_TESTS_SANITIZED)
@@ -97,21 +97,40 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-    // Installed before main, while the program has one thread.
-    const int allocatorHooks = __sanitizer_install_malloc_and_free_hooks (
-        [] (const volatile void*, size_t) { countAllocation(); },
-        [] (const volatile void* p) { countDeallocation (const_cast<void*> (p)); });
+// Installed before main, while the program has one thread.
+const int allocatorHooks = __sanitizer_install_malloc_and_free_hooks (
+    [] (const volatile void*, size_t)
+    { countAllocation(); },
+    [] (const volatile void* p)
+    { countDeallocation (const_cast<void*> (p)); });
 } // namespace
 #else
-void* operator new (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }

@@ -15,225 +15,225 @@
 
 namespace
 {
-    juce::File renderTool() { return juce::File (MARLUNE_RENDER_TOOL); }
+juce::File renderTool() { return juce::File (MARLUNE_RENDER_TOOL); }
 
-    juce::File vst3Bundle()
+juce::File vst3Bundle()
+{
+    const auto* path = std::getenv ("MARLUNE_VST3");
+    return juce::File (path != nullptr ? path : MARLUNE_VST3_BUNDLE);
+}
+
+ChildRun::Result runTool (juce::StringArray args, bool withPlugin = true, const juce::File& plugin = vst3Bundle())
+{
+    if (withPlugin)
     {
-        const auto* path = std::getenv ("MARLUNE_VST3");
-        return juce::File (path != nullptr ? path : MARLUNE_VST3_BUNDLE);
+        args.insert (0, plugin.getFullPathName());
+        args.insert (0, "--plugin");
     }
+    args.insert (0, renderTool().getFullPathName());
+    return ChildRun::run (args);
+}
 
-    ChildRun::Result runTool (juce::StringArray args, bool withPlugin = true, const juce::File& plugin = vst3Bundle())
+// Test inputs are written byte by byte, so that they do not depend on the framework's writers.
+void writeInt16Wav (const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate)
+{
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    const auto channels = audio.getNumChannels(), frames = audio.getNumSamples();
+    const auto dataBytes = frames * channels * 2;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt (sampleRate);
+    out.writeInt (sampleRate * channels * 2);
+    out.writeShort ((short) (channels * 2));
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            out.writeShort ((short) juce::roundToInt (juce::jlimit (-1.0f, 1.0f, audio.getSample (ch, i)) * 32767.0f));
+}
+
+void writeInt16Aiff (const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate)
+{
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    const auto channels = audio.getNumChannels(), frames = audio.getNumSamples();
+    const auto dataBytes = frames * channels * 2;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (4 + 26 + 16 + dataBytes);
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian ((short) channels);
+    out.writeIntBigEndian (frames);
+    out.writeShortBigEndian (16);
+
+    // The rate as an 80-bit extended float: exponent, then a 64-bit mantissa with explicit 1.
+    int exponent = 0;
+    while ((sampleRate >> (exponent + 1)) != 0)
+        ++exponent;
+    out.writeShortBigEndian ((short) (16383 + exponent));
+    out.writeInt64BigEndian ((juce::int64) ((juce::uint64) sampleRate << (63 - exponent)));
+
+    out.write ("SSND", 4);
+    out.writeIntBigEndian (8 + dataBytes);
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            out.writeShortBigEndian ((short) juce::roundToInt (juce::jlimit (-1.0f, 1.0f, audio.getSample (ch, i)) * 32767.0f));
+}
+
+/** The file as the framework decodes it, or an empty buffer. */
+juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    if (sampleRate != nullptr)
+        *sampleRate = reader->sampleRate;
+    return audio;
+}
+
+juce::AudioBuffer<float> makeMusic (int channels, int frames, double sampleRate)
+{
+    juce::Random random (77);
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int i = 0; i < frames; ++i)
     {
-        if (withPlugin)
-        {
-            args.insert (0, plugin.getFullPathName());
-            args.insert (0, "--plugin");
-        }
-        args.insert (0, renderTool().getFullPathName());
-        return ChildRun::run (args);
+        const auto t = i / sampleRate;
+        const auto tone = 0.4 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * t);
+        for (int ch = 0; ch < channels; ++ch)
+            audio.setSample (ch, i, (float) (tone * (ch == 0 ? 1.0 : 0.6) + 0.2 * (random.nextFloat() - 0.5f)));
     }
+    return audio;
+}
 
-    // Test inputs are written byte by byte, so that they do not depend on the framework's writers.
-    void writeInt16Wav (const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate)
+/** What the processor makes of the audio in this process, set up as the tool sets the plug-in. */
+juce::AudioBuffer<float> processHere (juce::AudioBuffer<float> audio, double sampleRate, float intensity, float apertura, bool bypass, int blockSize)
+{
+    MarluneAudioProcessor processor;
+    auto set = [&] (const juce::ParameterID& id, const juce::String& text)
     {
-        juce::FileOutputStream out (file);
-        out.setPosition (0);
-        out.truncate();
-        const auto channels = audio.getNumChannels(), frames = audio.getNumSamples();
-        const auto dataBytes = frames * channels * 2;
-        out.write ("RIFF", 4);
-        out.writeInt (36 + dataBytes);
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort ((short) channels);
-        out.writeInt (sampleRate);
-        out.writeInt (sampleRate * channels * 2);
-        out.writeShort ((short) (channels * 2));
-        out.writeShort (16);
-        out.write ("data", 4);
-        out.writeInt (dataBytes);
-        for (int i = 0; i < frames; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                out.writeShort ((short) juce::roundToInt (juce::jlimit (-1.0f, 1.0f, audio.getSample (ch, i)) * 32767.0f));
-    }
+        auto* parameter = processor.parameters.getParameter (id.getParamID());
+        parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    };
+    set (ParameterIDs::intensity, juce::String (intensity));
+    set (ParameterIDs::apertura, juce::String (apertura));
+    set (ParameterIDs::bypass, bypass ? "On" : "Off");
 
-    void writeInt16Aiff (const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate)
+    if (audio.getNumChannels() == 1)
     {
-        juce::FileOutputStream out (file);
-        out.setPosition (0);
-        out.truncate();
-        const auto channels = audio.getNumChannels(), frames = audio.getNumSamples();
-        const auto dataBytes = frames * channels * 2;
-        out.write ("FORM", 4);
-        out.writeIntBigEndian (4 + 26 + 16 + dataBytes);
-        out.write ("AIFFCOMM", 8);
-        out.writeIntBigEndian (18);
-        out.writeShortBigEndian ((short) channels);
-        out.writeIntBigEndian (frames);
-        out.writeShortBigEndian (16);
-
-        // The rate as an 80-bit extended float: exponent, then a 64-bit mantissa with explicit 1.
-        int exponent = 0;
-        while ((sampleRate >> (exponent + 1)) != 0)
-            ++exponent;
-        out.writeShortBigEndian ((short) (16383 + exponent));
-        out.writeInt64BigEndian ((juce::int64) ((juce::uint64) sampleRate << (63 - exponent)));
-
-        out.write ("SSND", 4);
-        out.writeIntBigEndian (8 + dataBytes);
-        out.writeIntBigEndian (0);
-        out.writeIntBigEndian (0);
-        for (int i = 0; i < frames; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-                out.writeShortBigEndian ((short) juce::roundToInt (juce::jlimit (-1.0f, 1.0f, audio.getSample (ch, i)) * 32767.0f));
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        processor.setBusesLayout (mono);
     }
+    processor.prepareToPlay (sampleRate, blockSize);
 
-    /** The file as the framework decodes it, or an empty buffer. */
-    juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr)
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        if (sampleRate != nullptr)
-            *sampleRate = reader->sampleRate;
-        return audio;
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, juce::jmin (blockSize, audio.getNumSamples() - start));
+        processor.processBlock (block, midi);
     }
+    return audio;
+}
 
-    juce::AudioBuffer<float> makeMusic (int channels, int frames, double sampleRate)
-    {
-        juce::Random random (77);
-        juce::AudioBuffer<float> audio (channels, frames);
-        for (int i = 0; i < frames; ++i)
-        {
-            const auto t = i / sampleRate;
-            const auto tone = 0.4 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * t);
-            for (int ch = 0; ch < channels; ++ch)
-                audio.setSample (ch, i, (float) (tone * (ch == 0 ? 1.0 : 0.6) + 0.2 * (random.nextFloat() - 0.5f)));
-        }
-        return audio;
-    }
+/** The input and output figures of the report's correlation row. */
+juce::StringArray correlationFigures (const juce::String& report)
+{
+    auto figures = juce::StringArray::fromTokens (report.fromFirstOccurrenceOf ("correlation L-R", false, false)
+                                                      .upToFirstOccurrenceOf ("\n", false, false),
+                                                  " ",
+                                                  "");
+    figures.removeEmptyStrings();
+    return figures;
+}
 
-    /** What the processor makes of the audio in this process, set up as the tool sets the plug-in. */
-    juce::AudioBuffer<float> processHere (juce::AudioBuffer<float> audio, double sampleRate, float intensity, float apertura, bool bypass, int blockSize)
-    {
-        MarluneAudioProcessor processor;
-        auto set = [&] (const juce::ParameterID& id, const juce::String& text)
-        {
-            auto* parameter = processor.parameters.getParameter (id.getParamID());
-            parameter->setValueNotifyingHost (parameter->getValueForText (text));
-        };
-        set (ParameterIDs::intensity, juce::String (intensity));
-        set (ParameterIDs::apertura, juce::String (apertura));
-        set (ParameterIDs::bypass, bypass ? "On" : "Off");
-
-        if (audio.getNumChannels() == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            processor.setBusesLayout (mono);
-        }
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        juce::MidiBuffer midi;
-        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-        {
-            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
-                                            juce::jmin (blockSize, audio.getNumSamples() - start));
-            processor.processBlock (block, midi);
-        }
-        return audio;
-    }
-
-    /** The input and output figures of the report's correlation row. */
-    juce::StringArray correlationFigures (const juce::String& report)
-    {
-        auto figures = juce::StringArray::fromTokens (report.fromFirstOccurrenceOf ("correlation L-R", false, false)
-                                                          .upToFirstOccurrenceOf ("\n", false, false),
-                                                      " ", "");
-        figures.removeEmptyStrings();
-        return figures;
-    }
-
-    /** The plotted points of one goniometer as read back from the picture: the coloured pixels
+/** The plotted points of one goniometer as read back from the picture: the coloured pixels
         in its square (everything else there is grey), and how far they spread from its centre.
     */
-    struct ScopeReading
+struct ScopeReading
+{
+    int points = 0;
+    double across = 0, up = 0; // standard deviations from the centre, in pixels
+    double diagonal = 0; // mean of (x - centre) * (y - centre): > 0 along the L diagonal
+};
+
+ScopeReading readScope (const juce::Image& picture, int index)
+{
+    const auto area = StereoPicture::scopeArea (index);
+    const auto cx = area.getCentreX(), cy = area.getCentreY();
+    ScopeReading reading;
+    double xx = 0, yy = 0, xy = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        int points = 0;
-        double across = 0, up = 0; // standard deviations from the centre, in pixels
-        double diagonal = 0;       // mean of (x - centre) * (y - centre): > 0 along the L diagonal
-    };
-
-    ScopeReading readScope (const juce::Image& picture, int index)
-    {
-        const auto area = StereoPicture::scopeArea (index);
-        const auto cx = area.getCentreX(), cy = area.getCentreY();
-        ScopeReading reading;
-        double xx = 0, yy = 0, xy = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
         {
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = picture.getPixelAt (x, y);
-                const auto saturation = juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
-                if (saturation < 40)
-                    continue;
-                ++reading.points;
-                xx += (double) (x - cx) * (x - cx);
-                yy += (double) (y - cy) * (y - cy);
-                xy += (double) (x - cx) * (y - cy);
-            }
+            const auto c = picture.getPixelAt (x, y);
+            const auto saturation = juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+            if (saturation < 40)
+                continue;
+            ++reading.points;
+            xx += (double) (x - cx) * (x - cx);
+            yy += (double) (y - cy) * (y - cy);
+            xy += (double) (x - cx) * (y - cy);
         }
-
-        if (reading.points > 0)
-        {
-            reading.across = std::sqrt (xx / reading.points);
-            reading.up = std::sqrt (yy / reading.points);
-            reading.diagonal = xy / reading.points;
-        }
-        return reading;
     }
 
-    std::ostream& operator<< (std::ostream& out, const ScopeReading& r)
+    if (reading.points > 0)
     {
-        return out << r.points << " points, spread across " << r.across << " px, up " << r.up << " px, diagonal " << r.diagonal;
+        reading.across = std::sqrt (xx / reading.points);
+        reading.up = std::sqrt (yy / reading.points);
+        reading.diagonal = xy / reading.points;
+    }
+    return reading;
+}
+
+std::ostream& operator<< (std::ostream& out, const ScopeReading& r)
+{
+    return out << r.points << " points, spread across " << r.across << " px, up " << r.up << " px, diagonal " << r.diagonal;
+}
+
+using TestAudio::firstDifference;
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (renderTool().existsAsFile()) << renderTool().getFullPathName();
+        ASSERT_TRUE (vst3Bundle().isDirectory()) << vst3Bundle().getFullPathName();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-render-test", "", false);
+        ASSERT_TRUE (folder.createDirectory());
     }
 
-    using TestAudio::firstDifference;
+    void TearDown() override { folder.deleteRecursively(); }
 
-    class RenderTool : public ::testing::Test
+    juce::StringArray filesInFolder() const
     {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (renderTool().existsAsFile()) << renderTool().getFullPathName();
-            ASSERT_TRUE (vst3Bundle().isDirectory()) << vst3Bundle().getFullPathName();
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-render-test", "", false);
-            ASSERT_TRUE (folder.createDirectory());
-        }
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getRelativePathFrom (folder));
+        names.sort (false);
+        return names;
+    }
 
-        void TearDown() override { folder.deleteRecursively(); }
-
-        juce::StringArray filesInFolder() const
-        {
-            juce::StringArray names;
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-                names.add (entry.getFile().getRelativePathFrom (folder));
-            names.sort (false);
-            return names;
-        }
-
-        juce::File folder;
-    };
+    juce::File folder;
+};
 } // namespace
 
 TEST_F (RenderTool, MatchesTheProcessorToTheBit)
@@ -266,9 +266,7 @@ TEST_F (RenderTool, MatchesTheProcessorToTheBit)
         ASSERT_EQ (decoded.getNumChannels(), 2);
         ASSERT_EQ (rate, (double) c.sampleRate);
 
-        juce::StringArray args { input.getFullPathName(), output.getFullPathName(),
-                                 "--intensity", juce::String (c.intensity), "--apertura", juce::String (c.apertura),
-                                 "--block-size", juce::String (c.blockSize) };
+        juce::StringArray args { input.getFullPathName(), output.getFullPathName(), "--intensity", juce::String (c.intensity), "--apertura", juce::String (c.apertura), "--block-size", juce::String (c.blockSize) };
         if (c.bypass)
             args.add ("--bypass");
 
@@ -340,7 +338,8 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndTouchesNothing)
     const auto inputSymlink = folder.getChildFile ("link-to-in.wav");
     ASSERT_TRUE (input.createSymbolicLink (inputSymlink, true));
 
-    auto path = [this] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    auto path = [this] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
 
     struct Case
     {
@@ -444,8 +443,8 @@ TEST_F (RenderTool, PictureShowsHowTheStereoImageChanged)
     enum class Shape
     {
         upright, // a vertical line: the same on both sides
-        wide,    // a cloud that reaches well across
-        onLeft   // a line on the upper-left diagonal
+        wide, // a cloud that reaches well across
+        onLeft // a line on the upper-left diagonal
     };
 
     struct Case

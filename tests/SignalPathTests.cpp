@@ -8,73 +8,73 @@ using namespace ProcessingHelpers;
 
 namespace
 {
-    struct RateFigures
-    {
-        double sampleRate;
-        int capacity;
-        double leftDelay, rightDelay;
-        int gainRampSteps, sideRampSteps;
-    };
+struct RateFigures
+{
+    double sampleRate;
+    int capacity;
+    double leftDelay, rightDelay;
+    int gainRampSteps, sideRampSteps;
+};
 
-    const RateFigures rateFigures[] = {
-        { 44100.0, 1060, 529.2, 1014.3, 882, 2205 },
-        { 48000.0, 1152, 576.0, 1104.0, 960, 2400 },
-        { 96000.0, 2304, 1152.0, 2208.0, 1920, 4800 },
-    };
+const RateFigures rateFigures[] = {
+    { 44100.0, 1060, 529.2, 1014.3, 882, 2205 },
+    { 48000.0, 1152, 576.0, 1104.0, 960, 2400 },
+    { 96000.0, 2304, 1152.0, 2208.0, 1920, 4800 },
+};
 
-    /** A prepared processor at the given settings. */
-    std::unique_ptr<MarluneAudioProcessor> makeProcessor (double sampleRate, float intensity, float apertura, bool bypass = false, int blockSize = 512)
-    {
-        auto processor = std::make_unique<MarluneAudioProcessor>();
-        setParameters (*processor, intensity, apertura, bypass);
-        processor->prepareToPlay (sampleRate, blockSize);
-        return processor;
-    }
+/** A prepared processor at the given settings. */
+std::unique_ptr<MarluneAudioProcessor> makeProcessor (double sampleRate, float intensity, float apertura, bool bypass = false, int blockSize = 512)
+{
+    auto processor = std::make_unique<MarluneAudioProcessor>();
+    setParameters (*processor, intensity, apertura, bypass);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
 
-    juce::AudioBuffer<float> impulse (int numSamples, bool left, bool right)
-    {
-        juce::AudioBuffer<float> buffer (2, numSamples);
-        buffer.clear();
-        buffer.setSample (0, 0, left ? 1.0f : 0.0f);
-        buffer.setSample (1, 0, right ? 1.0f : 0.0f);
-        return buffer;
-    }
+juce::AudioBuffer<float> impulse (int numSamples, bool left, bool right)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    buffer.setSample (0, 0, left ? 1.0f : 0.0f);
+    buffer.setSample (1, 0, right ? 1.0f : 0.0f);
+    return buffer;
+}
 
-    /** Response of the delayed path of one channel to an impulse, at full width (side share 1). */
-    std::vector<float> delayedResponse (double sampleRate, int channel)
-    {
-        auto processor = makeProcessor (sampleRate, 10.0f, 10.0f);
-        auto buffer = impulse (MarluneAudioProcessor::getDelayCapacity (sampleRate) + 16, channel == 0, channel == 1);
-        processRange (*processor, buffer, 0, buffer.getNumSamples());
+/** Response of the delayed path of one channel to an impulse, at full width (side share 1). */
+std::vector<float> delayedResponse (double sampleRate, int channel)
+{
+    auto processor = makeProcessor (sampleRate, 10.0f, 10.0f);
+    auto buffer = impulse (MarluneAudioProcessor::getDelayCapacity (sampleRate) + 16, channel == 0, channel == 1);
+    processRange (*processor, buffer, 0, buffer.getNumSamples());
 
-        std::vector<float> response (buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples());
-        response[0] = 0.0f; // the direct path
-        return response;
-    }
+    std::vector<float> response (buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples());
+    response[0] = 0.0f; // the direct path
+    return response;
+}
 
-    /** How many samples the output keeps moving after a parameter change with steady (DC) input. */
-    int rampLength (double sampleRate, const juce::ParameterID& id, float newValue)
-    {
-        auto processor = makeProcessor (sampleRate, 3.0f, 2.0f);
-        const auto settle = MarluneAudioProcessor::getDelayCapacity (sampleRate) + 8;
-        const auto length = (int) (0.1 * sampleRate);
+/** How many samples the output keeps moving after a parameter change with steady (DC) input. */
+int rampLength (double sampleRate, const juce::ParameterID& id, float newValue)
+{
+    auto processor = makeProcessor (sampleRate, 3.0f, 2.0f);
+    const auto settle = MarluneAudioProcessor::getDelayCapacity (sampleRate) + 8;
+    const auto length = (int) (0.1 * sampleRate);
 
-        juce::AudioBuffer<float> dc (2, settle + length);
-        dc.clear();
-        juce::FloatVectorOperations::fill (dc.getWritePointer (0), 0.7f, dc.getNumSamples());
-        juce::FloatVectorOperations::fill (dc.getWritePointer (1), -0.2f, dc.getNumSamples());
+    juce::AudioBuffer<float> dc (2, settle + length);
+    dc.clear();
+    juce::FloatVectorOperations::fill (dc.getWritePointer (0), 0.7f, dc.getNumSamples());
+    juce::FloatVectorOperations::fill (dc.getWritePointer (1), -0.2f, dc.getNumSamples());
 
-        processRange (*processor, dc, 0, settle);
-        setParameter (*processor, id, newValue);
-        processRange (*processor, dc, settle, length);
+    processRange (*processor, dc, 0, settle);
+    setParameter (*processor, id, newValue);
+    processRange (*processor, dc, settle, length);
 
-        int lastChange = -1;
-        for (int i = 1; i < length; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                if (! sameBits (dc.getSample (ch, settle + i), dc.getSample (ch, settle + i - 1)))
-                    lastChange = i;
-        return lastChange + 1;
-    }
+    int lastChange = -1;
+    for (int i = 1; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            if (! sameBits (dc.getSample (ch, settle + i), dc.getSample (ch, settle + i - 1)))
+                lastChange = i;
+    return lastChange + 1;
+}
 } // namespace
 
 TEST (SignalPath, DelayCapacityFollowsTheSampleRate)
@@ -133,7 +133,7 @@ TEST (SignalPath, GainsFollowTheIntensityTable)
         float intensity, wet, dry, norm;
     };
     const Row rows[] = {
-        { 1.0f, 0.031623f, 1.0f, 0.9995f },   // -30 dB and 0 dB
+        { 1.0f, 0.031623f, 1.0f, 0.9995f }, // -30 dB and 0 dB
         { 5.5f, 0.16788f, 0.59566f, 1.6157f }, // -15.5 dB and -4.5 dB
         { 10.0f, 0.89125f, 0.35481f, 1.0425f }, // -1 dB and -9 dB
     };

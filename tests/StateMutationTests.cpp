@@ -16,99 +16,99 @@
 
 namespace
 {
-    const char* const ids[] = { "intensity", "apertura", "bypass" };
-    const float savedValues[] = { 7.25f, 3.5f, 1.0f };
-    const float previousValues[] = { 2.0f, 4.0f, 0.0f };
+const char* const ids[] = { "intensity", "apertura", "bypass" };
+const float savedValues[] = { 7.25f, 3.5f, 1.0f };
+const float previousValues[] = { 2.0f, 4.0f, 0.0f };
 
-    constexpr std::uint32_t seed = 20261214;
-    constexpr int byteChanges = 2600;
+constexpr std::uint32_t seed = 20261214;
+constexpr int byteChanges = 2600;
 
-    void setValues (MarluneAudioProcessor& processor, const float (&values)[3])
+void setValues (MarluneAudioProcessor& processor, const float (&values)[3])
+{
+    for (int i = 0; i < 3; ++i)
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            auto* parameter = processor.parameters.getParameter (ids[i]);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[i]));
-        }
+        auto* parameter = processor.parameters.getParameter (ids[i]);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[i]));
+    }
+}
+
+juce::MemoryBlock save (MarluneAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// FNV-1a: tells whether the block written back after loading is the same in every build.
+juce::uint32 hashOf (const juce::MemoryBlock& block)
+{
+    juce::uint32 hash = 2166136261u;
+    for (size_t i = 0; i < block.getSize(); ++i)
+        hash = (hash ^ (juce::uint8) block[i]) * 16777619u;
+    return hash;
+}
+
+struct Mutation
+{
+    const char* kind;
+    int offset;
+    juce::uint8 newByte;
+};
+
+// Every single-bit flip, then byte changes drawn from the seed, no block twice. The generator's
+// raw output is fixed by the standard; the distributions are not, hence the modulo.
+std::vector<Mutation> makeMutations (const juce::MemoryBlock& block)
+{
+    const auto size = (int) block.getSize();
+    std::vector<Mutation> mutations;
+
+    for (int offset = 0; offset < size; ++offset)
+        for (int bit = 0; bit < 8; ++bit)
+            mutations.push_back ({ "flip", offset, (juce::uint8) ((juce::uint8) block[offset] ^ (1 << bit)) });
+
+    std::mt19937 random (seed);
+    std::set<std::pair<int, int>> drawn;
+
+    while ((int) drawn.size() < byteChanges)
+    {
+        const auto offset = (int) (random() % (std::uint32_t) size);
+        const auto newByte = (juce::uint8) (((juce::uint8) block[offset] + 1 + random() % 255) & 0xff);
+
+        // A change of one bit is a flip, already in the table.
+        if (juce::isPowerOfTwo ((int) (newByte ^ (juce::uint8) block[offset])) || ! drawn.insert ({ offset, newByte }).second)
+            continue;
+
+        mutations.push_back ({ "byte", offset, newByte });
     }
 
-    juce::MemoryBlock save (MarluneAudioProcessor& processor)
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
+    return mutations;
+}
 
-    // FNV-1a: tells whether the block written back after loading is the same in every build.
-    juce::uint32 hashOf (const juce::MemoryBlock& block)
-    {
-        juce::uint32 hash = 2166136261u;
-        for (size_t i = 0; i < block.getSize(); ++i)
-            hash = (hash ^ (juce::uint8) block[i]) * 16777619u;
-        return hash;
-    }
+/** One line of the fixture: what was changed, then what loading it did. */
+juce::String describe (const Mutation& mutation, const juce::MemoryBlock& base)
+{
+    MarluneAudioProcessor processor;
+    setValues (processor, previousValues);
+    const auto stateBefore = processor.parameters.state;
 
-    struct Mutation
-    {
-        const char* kind;
-        int offset;
-        juce::uint8 newByte;
-    };
+    auto block = base;
+    block[mutation.offset] = (char) mutation.newByte;
+    processor.setStateInformation (block.getData(), (int) block.getSize());
 
-    // Every single-bit flip, then byte changes drawn from the seed, no block twice. The generator's
-    // raw output is fixed by the standard; the distributions are not, hence the modulo.
-    std::vector<Mutation> makeMutations (const juce::MemoryBlock& block)
-    {
-        const auto size = (int) block.getSize();
-        std::vector<Mutation> mutations;
+    // replaceState puts a new tree in place; a refused block leaves the old one.
+    const auto accepted = ! (processor.parameters.state == stateBefore);
 
-        for (int offset = 0; offset < size; ++offset)
-            for (int bit = 0; bit < 8; ++bit)
-                mutations.push_back ({ "flip", offset, (juce::uint8) ((juce::uint8) block[offset] ^ (1 << bit)) });
+    auto line = juce::String::formatted ("%s %d %02x ", mutation.kind, mutation.offset, (int) mutation.newByte)
+                + (accepted ? "accepted" : "refused");
 
-        std::mt19937 random (seed);
-        std::set<std::pair<int, int>> drawn;
+    for (auto id : ids)
+        line << " " << juce::String::formatted ("%.9g", (double) processor.parameters.getRawParameterValue (id)->load());
 
-        while ((int) drawn.size() < byteChanges)
-        {
-            const auto offset = (int) (random() % (std::uint32_t) size);
-            const auto newByte = (juce::uint8) (((juce::uint8) block[offset] + 1 + random() % 255) & 0xff);
+    if (accepted)
+        line << " " << juce::String::toHexString ((int) hashOf (save (processor))).paddedLeft ('0', 8);
 
-            // A change of one bit is a flip, already in the table.
-            if (juce::isPowerOfTwo ((int) (newByte ^ (juce::uint8) block[offset])) || ! drawn.insert ({ offset, newByte }).second)
-                continue;
-
-            mutations.push_back ({ "byte", offset, newByte });
-        }
-
-        return mutations;
-    }
-
-    /** One line of the fixture: what was changed, then what loading it did. */
-    juce::String describe (const Mutation& mutation, const juce::MemoryBlock& base)
-    {
-        MarluneAudioProcessor processor;
-        setValues (processor, previousValues);
-        const auto stateBefore = processor.parameters.state;
-
-        auto block = base;
-        block[mutation.offset] = (char) mutation.newByte;
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-
-        // replaceState puts a new tree in place; a refused block leaves the old one.
-        const auto accepted = ! (processor.parameters.state == stateBefore);
-
-        auto line = juce::String::formatted ("%s %d %02x ", mutation.kind, mutation.offset, (int) mutation.newByte)
-                    + (accepted ? "accepted" : "refused");
-
-        for (auto id : ids)
-            line << " " << juce::String::formatted ("%.9g", (double) processor.parameters.getRawParameterValue (id)->load());
-
-        if (accepted)
-            line << " " << juce::String::toHexString ((int) hashOf (save (processor))).paddedLeft ('0', 8);
-
-        return line;
-    }
+    return line;
+}
 } // namespace
 
 TEST (SavedState, MutatedBlocksGetTheRecordedVerdicts)

@@ -27,12 +27,12 @@ constexpr int patienceMs = 30000;
 // blocked request, so a server that never answers holds the request there for good.
 bool underWine()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     juce::DynamicLibrary ntdll ("ntdll.dll");
     return ntdll.getFunction ("wine_get_version") != nullptr;
-   #else
+#else
     return false;
-   #endif
+#endif
 }
 
 constexpr auto wineCannotCancel = "Wine's WinINet cannot time out or cancel a request the server never answers";
@@ -272,11 +272,11 @@ TEST_P (VersionCheckerAnswerSize, LongAnswersFailWithoutEatingMemory)
     std::cout << "[ measured ] " << c.name << ": resident memory grew by " << growth / 1024 << " KiB, server sent "
               << server.getBodyBytesSent() / 1024 << " KiB of body" << std::endl;
 
-   #if ! defined(MARLUNE_TESTS_SANITIZED)
+#if ! defined(MARLUNE_TESTS_SANITIZED)
     // A sanitizer's allocator keeps freed blocks aside for a while, so resident memory there
     // grows with everything allocated and freed; the server's count below still holds.
     EXPECT_LT (growth, 32 * mebibyte);
-   #endif
+#endif
     EXPECT_TRUE (MessagePump::until ([&server]
                                      { return server.getRequestsServed() == 1; },
                                      patienceMs))
@@ -429,9 +429,12 @@ TEST_F (VersionCheckerTest, CacheThatIsNoUtf8IsAskedAgain)
 }
 
 // The cache is written by the framework's JSON writer, which escapes such characters as two halves.
+// The address holds them only as escapes by the time it is cached, so the texts carry them through.
 TEST_F (VersionCheckerTest, CharactersBeyondTheFirstPlaneSurviveTheCache)
 {
-    const auto expectedUrl = juce::String::fromUTF8 ("https://calvenro.com/\xf0\x9f\x8e\xa7-\xf0\x9f\x8e\xa7");
+    const auto expectedUrl = juce::String ("https://calvenro.com/%F0%9F%8E%A7-%F0%9F%8E%A7");
+    const auto expectedVersion = juce::String::fromUTF8 ("1.1.0 \xf0\x9f\x8e\xa7");
+    const auto expectedChangelog = juce::String::fromUTF8 ("\xf0\x9f\x8e\xa7-\xf0\x9f\x8e\xa7");
     TestServer server (Reply::updateBeyondTheFirstPlane);
 
     start (server.getBaseUrl());
@@ -439,6 +442,15 @@ TEST_F (VersionCheckerTest, CharactersBeyondTheFirstPlaneSurviveTheCache)
     EXPECT_TRUE (checker->updateAvailable.load());
     EXPECT_EQ (checker->getDownloadUrl(), expectedUrl);
     ASSERT_TRUE (cacheFile.existsAsFile());
+
+    // Read back the way the checker reads its cache.
+    juce::MemoryBlock cached;
+    ASSERT_TRUE (cacheFile.loadFileAsData (cached));
+    const auto reread = CalvenroVersionChecker::decide (cached.getData(), cached.getSize());
+    ASSERT_TRUE (reread.has_value());
+    EXPECT_EQ (reread->availableVersion, expectedVersion);
+    EXPECT_EQ (reread->changelog, expectedChangelog);
+    EXPECT_EQ (reread->downloadUrl, expectedUrl);
 
     start (server.getBaseUrl());
     EXPECT_FALSE (checker->isThreadRunning()) << "answered from the cache";
@@ -571,6 +583,7 @@ struct BodyCase
     bool decided; // false: no answer at all, nothing cached
     bool update;
     const char* downloadUrl;
+    const char* changelog = "";
 };
 
 const std::string overTheLimit = R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a"})"
@@ -594,7 +607,9 @@ const BodyCase bodyCases[] = {
     { "integer of twenty digits", R"({"hay_actualizacion": 12345678901234567890, "url_descarga": "https://calvenro.com/a"})", false, false, "" },
     { "text after a zero byte", std::string (R"({"hay_actualizacion": true, "x": -)") + '\0' + "1e0123456789012}", false, false, "" },
     { "minus at the end", R"({"hay_actualizacion": true, "x": - )", false, false, "" },
-    { "address beyond ASCII", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/descargas/versi\xc3\xb3n\"}", true, true, "https://calvenro.com/descargas/versi\xc3\xb3n" },
+    // An address beyond ASCII is kept as its URI; one the panel would not open is dropped.
+    { "address beyond ASCII", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/descargas/versi\xc3\xb3n\"}", true, true, "https://calvenro.com/descargas/versi%C3%B3n" },
+    { "address with a space", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a b"})", true, true, "" },
     // Surrogate escapes: a pair is the character it stands for; a half alone is no text at all.
     { "lone high surrogate", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud800"})", false, false, "" },
     { "lone low surrogate", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ude00"})", false, false, "" },
@@ -603,10 +618,10 @@ const BodyCase bodyCases[] = {
     { "high surrogate before an escaped backslash", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d\\ude00"})", false, false, "" },
     { "halves the wrong way round", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ude00\ud83d"})", false, false, "" },
     { "two high halves", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83d\ud83d"})", false, false, "" },
-    { "surrogate pair", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83c\udfa7"})", true, true, "https://calvenro.com/\xf0\x9f\x8e\xa7" },
-    { "surrogate pair in capitals, first and last", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\uD800\uDC00\uDBFF\uDFFF"})", true, true, "https://calvenro.com/\xf0\x90\x80\x80\xf4\x8f\xbf\xbf" },
-    { "character beyond the first plane as UTF-8", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/\xf0\x9f\x98\x80\"}", true, true, "https://calvenro.com/\xf0\x9f\x98\x80" },
-    { "escaped backslash before u", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\\ud800"})", true, true, "https://calvenro.com/\\ud800" },
+    { "surrogate pair", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83c\udfa7"})", true, true, "https://calvenro.com/%F0%9F%8E%A7" },
+    { "surrogate pair in capitals, first and last", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\uD800\uDC00\uDBFF\uDFFF"})", true, true, "https://calvenro.com/%F0%90%80%80%F4%8F%BF%BF" },
+    { "character beyond the first plane as UTF-8", "{\"hay_actualizacion\": true, \"url_descarga\": \"https://calvenro.com/\xf0\x9f\x98\x80\"}", true, true, "https://calvenro.com/%F0%9F%98%80" },
+    { "escaped backslash before u", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a", "changelog": "\\ud800"})", true, true, "https://calvenro.com/a", "\\ud800" },
     { "long number inside a string", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/a?v=12345678901234567890"})", true, true, "https://calvenro.com/a?v=12345678901234567890" },
 };
 } // namespace
@@ -622,6 +637,7 @@ TEST (VersionCheckerAnswer, DecidesOnTheBodyAlone)
         {
             EXPECT_EQ (answer->updateAvailable, c.update) << c.name;
             EXPECT_EQ (answer->downloadUrl, juce::String::fromUTF8 (c.downloadUrl)) << c.name;
+            EXPECT_EQ (answer->changelog, juce::String::fromUTF8 (c.changelog)) << c.name;
         }
     }
 }

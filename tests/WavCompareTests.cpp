@@ -10,14 +10,14 @@
 
 namespace
 {
-    juce::AudioBuffer<float> ramp (int channels, int frames)
-    {
-        juce::AudioBuffer<float> audio (channels, frames);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < frames; ++i)
-                audio.setSample (ch, i, 0.01f * (float) (i + 1) * (ch == 0 ? 1.0f : -0.5f));
-        return audio;
-    }
+juce::AudioBuffer<float> ramp (int channels, int frames)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, 0.01f * (float) (i + 1) * (ch == 0 ? 1.0f : -0.5f));
+    return audio;
+}
 } // namespace
 
 TEST (AudioDifference, FindsTheLargestDifferenceAndWhereItIs)
@@ -87,7 +87,12 @@ TEST (WavCompareTool, AnswersWithTheDifferenceAndAnExitCode)
     close.setSample (1, 7, close.getSample (1, 7) + 2.0e-7f);
     apart.setSample (1, 7, apart.getSample (1, 7) + 1.0e-3f);
     const auto files = std::map<juce::String, juce::AudioBuffer<float>> {
-        { "reference.wav", reference }, { "same.wav", ramp (2, 64) }, { "close.wav", close }, { "apart.wav", apart }, { "shorter.wav", ramp (2, 63) }, { "mono.wav", ramp (1, 64) }
+        { "reference.wav", reference },
+        { "same.wav", ramp (2, 64) },
+        { "close.wav", close },
+        { "apart.wav", apart },
+        { "shorter.wav", ramp (2, 63) },
+        { "mono.wav", ramp (1, 64) }
     };
     for (const auto& [name, audio] : files)
         writeFloatWav (folder.getChildFile (name), audio, 48000);

@@ -1,19 +1,18 @@
 #include "BypassButton.h"
 
-
 namespace
 {
-    // Room left around the plate for the glow, on every side.
-    constexpr float glowMargin = 37.0f;
-    constexpr float cornerSize = 15.8f;
-    constexpr float outlineThickness = 2.64f;
-    constexpr float labelFontHeight = 39.6f;
-    constexpr int glowBlurRadius = 16;
+// Room left around the plate for the glow, on every side.
+constexpr float glowMargin = 37.0f;
+constexpr float cornerSize = 15.8f;
+constexpr float outlineThickness = 2.64f;
+constexpr float labelFontHeight = 39.6f;
+constexpr int glowBlurRadius = 16;
 
-    const juce::Colour activeBase { 0xff5c5c5d };
-    const juce::Colour bypassedBase { 0xffd94545 };
-    const juce::Colour glowColour { 0xd9ff2d20 };
-    const juce::Colour outlineColour { 0x99000000 };
+const juce::Colour activeBase { 0xff5c5c5d };
+const juce::Colour bypassedBase { 0xffd94545 };
+const juce::Colour glowColour { 0xd9ff2d20 };
+const juce::Colour outlineColour { 0x99000000 };
 } // namespace
 
 BypassButton::BypassButton()

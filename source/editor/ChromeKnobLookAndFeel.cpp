@@ -1,27 +1,26 @@
 #include "ChromeKnobLookAndFeel.h"
 
-
 namespace
 {
-    // Room kept around the knob for the scale, on every side.
-    constexpr float scaleMargin = 63.36f;
+// Room kept around the knob for the scale, on every side.
+constexpr float scaleMargin = 63.36f;
 
-    constexpr int numMarks = 10;
-    constexpr float markInnerGap = 10.56f;
-    constexpr float markOuterGap = 21.12f;
-    constexpr float markThickness = 3.43f;
-    constexpr float numberGap = 34.32f;
-    constexpr float numberBoxWidth = 47.52f;
-    constexpr float numberBoxHeight = 39.6f;
-    constexpr float numberFontHeight = 34.32f;
+constexpr int numMarks = 10;
+constexpr float markInnerGap = 10.56f;
+constexpr float markOuterGap = 21.12f;
+constexpr float markThickness = 3.43f;
+constexpr float numberGap = 34.32f;
+constexpr float numberBoxWidth = 47.52f;
+constexpr float numberBoxHeight = 39.6f;
+constexpr float numberFontHeight = 34.32f;
 
-    // The picture's position mark sits about 218.76 degrees clockwise from twelve
-    // o'clock; turning by this much more than the value angle puts it on the value.
-    constexpr float pictureMarkTurn = 2.4651363f;
+// The picture's position mark sits about 218.76 degrees clockwise from twelve
+// o'clock; turning by this much more than the value angle puts it on the value.
+constexpr float pictureMarkTurn = 2.4651363f;
 
-    constexpr int numWedges = 140;
-    // Direction of the broad light on the brushed face (140.4 degrees, lower right).
-    constexpr float lightAngle = 2.4504423f;
+constexpr int numWedges = 140;
+// Direction of the broad light on the brushed face (140.4 degrees, lower right).
+constexpr float lightAngle = 2.4504423f;
 } // namespace
 
 ChromeKnobLookAndFeel::ChromeKnobLookAndFeel() = default;

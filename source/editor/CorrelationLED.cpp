@@ -4,24 +4,24 @@
 
 namespace
 {
-    constexpr int refreshIntervalMs = 33;
+constexpr int refreshIntervalMs = 33;
 
-    // One-pole smoothing per tick: a time constant of about half a second at 33 ms.
-    constexpr float brightnessKeep = 0.9355f;
-    constexpr float brightnessTake = 0.0645f;
+// One-pole smoothing per tick: a time constant of about half a second at 33 ms.
+constexpr float brightnessKeep = 0.9355f;
+constexpr float brightnessTake = 0.0645f;
 
-    constexpr float glowThreshold = 0.01f;
-    constexpr float highlightThreshold = 0.1f;
+constexpr float glowThreshold = 0.01f;
+constexpr float highlightThreshold = 0.1f;
 
-    constexpr float bezelDiameter = 63.4f;
-    constexpr float lensDiameter = 47.6f;
-    constexpr float highlightDiameter = 9.52f;
-    constexpr float highlightOffset = 7.14f;
+constexpr float bezelDiameter = 63.4f;
+constexpr float lensDiameter = 47.6f;
+constexpr float highlightDiameter = 9.52f;
+constexpr float highlightOffset = 7.14f;
 
-    const juce::Colour red { 0xffff0000 };
-    const juce::Colour yellow { 0xffffff00 };
-    const juce::Colour limeGreen { 0xff32cd32 };
-    const juce::Colour offColour { 0xff2a1010 };
+const juce::Colour red { 0xffff0000 };
+const juce::Colour yellow { 0xffffff00 };
+const juce::Colour limeGreen { 0xff32cd32 };
+const juce::Colour offColour { 0xff2a1010 };
 } // namespace
 
 CorrelationLED::CorrelationLED (MarluneAudioProcessor& processorToShow)
@@ -133,8 +133,8 @@ std::unique_ptr<juce::AccessibilityHandler> CorrelationLED::createAccessibilityH
 bool CorrelationLED::Look::operator== (const Look& other) const noexcept
 {
     return glowCentre == other.glowCentre && glowInner == other.glowInner && glowOuter == other.glowOuter
-        && glowEdge == other.glowEdge && lensTop == other.lensTop && lensBottom == other.lensBottom
-        && highlight == other.highlight && glows == other.glows && highlighted == other.highlighted;
+           && glowEdge == other.glowEdge && lensTop == other.lensTop && lensBottom == other.lensBottom
+           && highlight == other.highlight && glows == other.glows && highlighted == other.highlighted;
 }
 
 CorrelationLED::Look CorrelationLED::lookFor (juce::Colour hue, float level)

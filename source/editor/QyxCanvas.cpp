@@ -2,6 +2,7 @@
 
 #include "processor/MarluneAudioProcessor.h"
 #include "processor/ParameterIDs.h"
+#include "update/DownloadAddress.h"
 
 #include <BinaryData.h>
 
@@ -58,32 +59,6 @@ juce::Typeface::Ptr loadTypeface (QyxCanvas::Assets::Bytes font)
 juce::Image loadImage (QyxCanvas::Assets::Bytes picture)
 {
     return juce::ImageCache::getFromMemory (picture.data, picture.size);
-}
-
-// The download address comes from an outside server and goes to the system's
-// URL opener, which just as happily opens local files or starts programs and,
-// on Linux, passes the address through a shell. Only a plain web address with
-// a host goes there: characters a URL may hold, less '$', which the shell
-// would expand inside the quotes it puts around the address.
-bool isWebPageAddress (const juce::String& address)
-{
-    const auto schemeEnd = address.indexOf ("://");
-
-    if (schemeEnd < 0)
-        return false;
-
-    const auto scheme = address.substring (0, schemeEnd);
-
-    if (! (scheme.equalsIgnoreCase ("https") || scheme.equalsIgnoreCase ("http")))
-        return false;
-
-    if (! address.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-                                "-._~:/?#[]@!&'()*+,;=%"))
-        return false;
-
-    const auto authority = address.substring (schemeEnd + 3).initialSectionNotContaining ("/?#");
-    const auto host = authority.fromLastOccurrenceOf ("@", false, false).upToFirstOccurrenceOf (":", false, false);
-    return host.isNotEmpty();
 }
 
 void drawScrew (juce::Graphics& g, juce::Point<float> centre, float angle)
@@ -451,7 +426,7 @@ void QyxCanvas::mouseDown (const juce::MouseEvent& e)
     {
         if (hasUpdate && noticeBounds.contains (e.position))
         {
-            if (isWebPageAddress (downloadUrl))
+            if (DownloadAddress::isWebPage (downloadUrl))
                 launchBrowser (juce::URL::createWithoutParsing (downloadUrl));
 
             return;

@@ -137,8 +137,8 @@ private:
     StaticLayerKey staticLayerKey;
 
 public:
-    /** Opens a web page in the user's browser. Only an http or https address with
-        a host ever reaches it. Tests replace it to see what would be opened.
+    /** Opens a web page in the user's browser. Only an address DownloadAddress::isWebPage
+        accepts ever reaches it. Tests replace it to see what would be opened.
     */
     std::function<void (const juce::URL&)> launchBrowser = [] (const juce::URL& url)
     { url.launchInDefaultBrowser(); };

@@ -4,11 +4,11 @@
 
 namespace
 {
-    constexpr float averagingSeconds = 0.05f;
-    constexpr float smoothingSeconds = 0.3f;
-    constexpr double holdSeconds = 0.3;
-    constexpr float correlationGuard = 1e-9f;
-    constexpr float signalThreshold = 0.001f * 0.001f; // mean power of an RMS level of -60 dBFS
+constexpr float averagingSeconds = 0.05f;
+constexpr float smoothingSeconds = 0.3f;
+constexpr double holdSeconds = 0.3;
+constexpr float correlationGuard = 1e-9f;
+constexpr float signalThreshold = 0.001f * 0.001f; // mean power of an RMS level of -60 dBFS
 } // namespace
 
 void CorrelationMeter::prepare (double sampleRate) noexcept

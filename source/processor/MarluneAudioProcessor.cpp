@@ -1,8 +1,8 @@
 #include "MarluneAudioProcessor.h"
 
-#include "FrameworkNumbers.h"
 #include "ParameterIDs.h"
-#include "Utf8Check.h"
+#include "common/FrameworkNumbers.h"
+#include "common/Utf8Check.h"
 #include "editor/MarluneAudioProcessorEditor.h"
 
 #include <cmath>
@@ -11,151 +11,151 @@
 
 namespace
 {
-    constexpr double leftDelaySeconds = 0.012;
-    constexpr double rightDelaySeconds = 0.023;
-    constexpr double gainRampSeconds = 0.02;
-    constexpr double sideRampSeconds = 0.05;
+constexpr double leftDelaySeconds = 0.012;
+constexpr double rightDelaySeconds = 0.023;
+constexpr double gainRampSeconds = 0.02;
+constexpr double sideRampSeconds = 0.05;
 
-    constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!", the framework's XML-in-binary marker
+constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!", the framework's XML-in-binary marker
 
-    // Found by fuzzing: a hexadecimal character reference cut by the end of the text ("&#xa"),
-    // also of a text an unknown entity expands to, makes the framework's parser step over the
-    // terminator and read on past the end. A saved block holds only the references the framework
-    // writes (and no document type, which could declare entities), so any other is refused.
-    bool referencesAreWellFormed (const juce::String& text)
+// Found by fuzzing: a hexadecimal character reference cut by the end of the text ("&#xa"),
+// also of a text an unknown entity expands to, makes the framework's parser step over the
+// terminator and read on past the end. A saved block holds only the references the framework
+// writes (and no document type, which could declare entities), so any other is refused.
+bool referencesAreWellFormed (const juce::String& text)
+{
+    for (auto i = text.indexOfChar ('&'); i >= 0; i = text.indexOfChar (i + 1, '&'))
     {
-        for (auto i = text.indexOfChar ('&'); i >= 0; i = text.indexOfChar (i + 1, '&'))
-        {
-            const auto candidate = text.substring (i + 1, i + 16);
-            const auto end = candidate.indexOfChar (';');
+        const auto candidate = text.substring (i + 1, i + 16);
+        const auto end = candidate.indexOfChar (';');
 
-            if (end <= 0)
-                return false;
-
-            const auto name = candidate.substring (0, end);
-
-            if (name.equalsIgnoreCase ("amp") || name.equalsIgnoreCase ("quot") || name.equalsIgnoreCase ("apos")
-                || name.equalsIgnoreCase ("lt") || name.equalsIgnoreCase ("gt"))
-                continue;
-
-            const auto hex = name.startsWithIgnoreCase ("#x");
-            const auto digits = name.substring (hex ? 2 : 1);
-
-            if (! name.startsWithChar ('#') || digits.isEmpty() || digits.length() > (hex ? 8 : 12)
-                || ! digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
-                return false;
-        }
-
-        return true;
-    }
-
-    // The same checks as the framework's getXmlFromBinary, but with the text validated
-    // as UTF-8 first: the framework's decoder trusts a damaged block's lead bytes and
-    // reads past the end of the host's buffer. The check is our own so that a damaged
-    // block gets the same verdict whichever framework version the product is built with.
-    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
-    {
-        if (data == nullptr || sizeInBytes <= 8)
-            return {};
-
-        const auto* bytes = static_cast<const char*> (data);
-
-        if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
-            return {};
-
-        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-
-        if (length <= 0)
-            return {};
-
-        auto textBytes = juce::jmin (sizeInBytes - 8, length);
-
-        if (const auto* terminator = std::memchr (bytes + 8, 0, (size_t) textBytes))
-            textBytes = (int) (static_cast<const char*> (terminator) - (bytes + 8));
-
-        if (! Utf8Check::isValid (bytes + 8, (size_t) textBytes))
-            return {};
-
-        const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
-
-        // The framework's parser loops for ever on a processing instruction followed by text
-        // inside an element ("<A><?x?>b</A>", found by fuzzing); the only one a saved block
-        // holds is the declaration that opens it.
-        if (text.trimStart().indexOf (1, "<?") >= 0)
-            return {};
-
-        // The declaration is skipped unparsed, references and all.
-        const auto afterDeclaration = text.trimStart().startsWith ("<?") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
-
-        if (! referencesAreWellFormed (afterDeclaration) || afterDeclaration.containsIgnoreCase ("<!DOCTYPE"))
-            return {};
-
-        // The framework's parser forgives a root element whose end tag was cut short
-        // ("</PARAMETERS"), as when a block loses its last bytes: what such a block holds is
-        // part of a session, and it is refused like other damage. (A root left open it refuses.)
-        if (! text.trimEnd().endsWithChar ('>'))
-            return {};
-
-        return juce::parseXML (text);
-    }
-
-    // What the framework's parser lets through but the tree cannot keep, found by fuzzing:
-    // character references decode to any number, surrogates and values above U+10FFFF too, and
-    // the tree would save a block that no longer loads; an element with an attribute twice
-    // (id="intensity" id="apertura") is found by the first and saved with the second, so the
-    // next save files one parameter's value under another's name.
-    bool treeCanKeep (const juce::XmlElement& element)
-    {
-        const auto isValid = [] (const juce::String& text)
-        { return Utf8Check::isValid (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
-
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-        {
-            if (! isValid (element.getAttributeValue (i)))
-                return false;
-
-            for (int j = 0; j < i; ++j)
-                if (element.getAttributeName (j) == element.getAttributeName (i))
-                    return false;
-        }
-
-        if (element.isTextElement() && ! isValid (element.getText()))
+        if (end <= 0)
             return false;
 
-        for (const auto* child : element.getChildIterator())
-            if (! treeCanKeep (*child))
+        const auto name = candidate.substring (0, end);
+
+        if (name.equalsIgnoreCase ("amp") || name.equalsIgnoreCase ("quot") || name.equalsIgnoreCase ("apos")
+            || name.equalsIgnoreCase ("lt") || name.equalsIgnoreCase ("gt"))
+            continue;
+
+        const auto hex = name.startsWithIgnoreCase ("#x");
+        const auto digits = name.substring (hex ? 2 : 1);
+
+        if (! name.startsWithChar ('#') || digits.isEmpty() || digits.length() > (hex ? 8 : 12)
+            || ! digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
+            return false;
+    }
+
+    return true;
+}
+
+// The same checks as the framework's getXmlFromBinary, but with the text validated
+// as UTF-8 first: the framework's decoder trusts a damaged block's lead bytes and
+// reads past the end of the host's buffer. The check is our own so that a damaged
+// block gets the same verdict whichever framework version the product is built with.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return {};
+
+    auto textBytes = juce::jmin (sizeInBytes - 8, length);
+
+    if (const auto* terminator = std::memchr (bytes + 8, 0, (size_t) textBytes))
+        textBytes = (int) (static_cast<const char*> (terminator) - (bytes + 8));
+
+    if (! Utf8Check::isValid (bytes + 8, (size_t) textBytes))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
+
+    // The framework's parser loops for ever on a processing instruction followed by text
+    // inside an element ("<A><?x?>b</A>", found by fuzzing); the only one a saved block
+    // holds is the declaration that opens it.
+    if (text.trimStart().indexOf (1, "<?") >= 0)
+        return {};
+
+    // The declaration is skipped unparsed, references and all.
+    const auto afterDeclaration = text.trimStart().startsWith ("<?") ? text.fromFirstOccurrenceOf ("?>", false, false) : text;
+
+    if (! referencesAreWellFormed (afterDeclaration) || afterDeclaration.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
+    // The framework's parser forgives a root element whose end tag was cut short
+    // ("</PARAMETERS"), as when a block loses its last bytes: what such a block holds is
+    // part of a session, and it is refused like other damage. (A root left open it refuses.)
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+// What the framework's parser lets through but the tree cannot keep, found by fuzzing:
+// character references decode to any number, surrogates and values above U+10FFFF too, and
+// the tree would save a block that no longer loads; an element with an attribute twice
+// (id="intensity" id="apertura") is found by the first and saved with the second, so the
+// next save files one parameter's value under another's name.
+bool treeCanKeep (const juce::XmlElement& element)
+{
+    const auto isValid = [] (const juce::String& text)
+    { return Utf8Check::isValid (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (! isValid (element.getAttributeValue (i)))
+            return false;
+
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (j) == element.getAttributeName (i))
                 return false;
-
-        return true;
     }
 
-    juce::String valueToWholeNumber (float value, int /*maximumStringLength*/)
-    {
-        return juce::String (juce::roundToInt (value));
-    }
+    if (element.isTextElement() && ! isValid (element.getText()))
+        return false;
 
-    // A typed "nan" would reach the parameter as NaN and silence the output for the rest of the
-    // session. Texts that are no finite number count as the lowest value, as texts without any
-    // number already do.
-    float numberFromText (const juce::String& text)
-    {
-        const auto value = text.getFloatValue();
-        return std::isfinite (value) ? value : 1.0f;
-    }
+    for (const auto* child : element.getChildIterator())
+        if (! treeCanKeep (*child))
+            return false;
 
-    // A target within rounding of the current one leaves a running ramp alone. JUCE versions
-    // disagree here (exact comparison, this tolerance, or none, which would restart the ramp
-    // every block and make the sound depend on the block size), so the rule is kept here.
-    void setTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& value, float target) noexcept
-    {
-        const auto current = value.getTargetValue();
-        const auto difference = std::abs (target - current);
-        const auto close = difference <= std::numeric_limits<float>::min()
-                           || difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (target), std::abs (current));
+    return true;
+}
 
-        if (! close)
-            value.setTargetValue (target);
-    }
+juce::String valueToWholeNumber (float value, int /*maximumStringLength*/)
+{
+    return juce::String (juce::roundToInt (value));
+}
+
+// A typed "nan" would reach the parameter as NaN and silence the output for the rest of the
+// session. Texts that are no finite number count as the lowest value, as texts without any
+// number already do.
+float numberFromText (const juce::String& text)
+{
+    const auto value = text.getFloatValue();
+    return std::isfinite (value) ? value : 1.0f;
+}
+
+// A target within rounding of the current one leaves a running ramp alone. JUCE versions
+// disagree here (exact comparison, this tolerance, or none, which would restart the ramp
+// every block and make the sound depend on the block size), so the rule is kept here.
+void setTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& value, float target) noexcept
+{
+    const auto current = value.getTargetValue();
+    const auto difference = std::abs (target - current);
+    const auto close = difference <= std::numeric_limits<float>::min()
+                       || difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (target), std::abs (current));
+
+    if (! close)
+        value.setTargetValue (target);
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout MarluneAudioProcessor::createParameterLayout()

@@ -1,7 +1,8 @@
 #include "update/CalvenroVersionChecker.h"
 
-#include "processor/FrameworkNumbers.h"
-#include "processor/Utf8Check.h"
+#include "common/FrameworkNumbers.h"
+#include "common/Utf8Check.h"
+#include "update/DownloadAddress.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,14 +13,6 @@ namespace
 {
 constexpr int connectionTimeoutMs = 8000;
 constexpr juce::uint64 cacheLifetimeMs = 24 * 60 * 60 * 1000;
-
-// The download address ends up in the system's URL opener, which would just
-// as happily start a local program or open a file share: only web pages pass.
-bool isWebPageAddress (const juce::String& address)
-{
-    return (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://"))
-           && juce::URL (address).getDomain().isNotEmpty();
-}
 
 // var::isObject() is true for arrays as well.
 bool isJsonObject (const juce::var& json)
@@ -146,9 +139,11 @@ CalvenroVersionChecker::Answer answerFrom (const juce::var& json)
     const auto text = [&json] (const char* key)
     { return json.getProperty (key, {}).toString(); };
 
-    auto url = text ("url_descarga");
+    // The panel's own rule decides, so every address kept is one its click opens. An address
+    // beyond ASCII is kept as its URI, which that rule accepts.
+    auto url = DownloadAddress::toUri (text ("url_descarga"));
 
-    if (! isWebPageAddress (url))
+    if (! DownloadAddress::isWebPage (url))
         url = {};
 
     return { true,

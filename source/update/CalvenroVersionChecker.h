@@ -55,8 +55,8 @@ public:
 
     /** Decides on the body of the service's answer, the one input a network attacker controls:
         nothing when it is longer than maxAnswerBytes or not a JSON object (the check then ends
-        with no update and caches nothing), else the answer, with a download address that is
-        no web page left empty.
+        with no update and caches nothing), else the answer. Its download address is in URI
+        form (see DownloadAddress::toUri), and empty when DownloadAddress::isWebPage refuses it.
     */
     static std::optional<Answer> decide (const void* body, size_t numBytes);
 

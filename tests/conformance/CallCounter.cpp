@@ -7,11 +7,11 @@
 #include <new>
 
 #if defined(__GLIBC__) && ! defined(MARLUNE_TESTS_SANITIZED)
- #define MARLUNE_COUNT_LIBC_CALLS 1
- #include <cerrno>
- #include <dlfcn.h>
- #include <link.h>
- #include <pthread.h>
+#define MARLUNE_COUNT_LIBC_CALLS 1
+#include <cerrno>
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
 #endif
 
 namespace
@@ -50,8 +50,7 @@ void findHostCode()
                              }
                          hostBegin = begin;
                          hostEnd = end;
-                         return 1;
-                     },
+                         return 1; },
                      nullptr);
 }
 
@@ -191,18 +190,18 @@ void operator delete[] (void* p, std::size_t) noexcept
 
 bool CallCounter::isAvailable() noexcept
 {
-   #if MARLUNE_COUNT_LIBC_CALLS
+#if MARLUNE_COUNT_LIBC_CALLS
     return true;
-   #else
+#else
     return false;
-   #endif
+#endif
 }
 
 void CallCounter::start (bool includeThisProgram) noexcept
 {
-   #if MARLUNE_COUNT_LIBC_CALLS
+#if MARLUNE_COUNT_LIBC_CALLS
     findHostCode();
-   #endif
+#endif
     countingThisProgram = includeThisProgram;
     allocations = frees = locks = 0;
     watching = true;

@@ -82,7 +82,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> makePrepared (double sampleRat
 }
 
 /** Skips a test when the plug-in cannot be loaded in this run at all. */
-#define CONFORMANCE_REQUIRE_PLUGIN()                                                           \
-    if (const auto problem = PluginUnderTest::get().getProblem(); problem.isNotEmpty())       \
+#define CONFORMANCE_REQUIRE_PLUGIN()                                                    \
+    if (const auto problem = PluginUnderTest::get().getProblem(); problem.isNotEmpty()) \
     FAIL() << problem.toStdString()
 } // namespace ConformanceAudio

@@ -1,5 +1,6 @@
 // The conformance suite checks one plug-in file, named by --plugin=PATH or by
-// MARLUNE_CONFORMANCE_PLUGIN: marlune_conformance --plugin="build/.../Qyx Marlune.vst3"
+// MARLUNE_CONFORMANCE_PLUGIN: marlune_conformance --plugin="build/.../Qyx Marlune.vst3".
+// MARLUNE_CONFORMANCE_FORMAT=VST3 (CLAP, LV2) names this build's bundle of that format instead.
 #include "PluginUnderTest.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,29 @@
 #include <cstring>
 #include <iostream>
 
+namespace
+{
+juce::String builtBundle (const juce::String& format)
+{
+    if (format == "VST3")
+        return MARLUNE_VST3_BUNDLE;
+    if (format == "CLAP")
+        return MARLUNE_CLAP_FILE;
+#ifdef MARLUNE_LV2_BUNDLE
+    if (format == "LV2")
+        return MARLUNE_LV2_BUNDLE;
+#endif
+    return {};
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
     juce::String path;
+    if (const auto* format = std::getenv ("MARLUNE_CONFORMANCE_FORMAT"))
+        path = builtBundle (format);
     if (const auto* fromEnvironment = std::getenv ("MARLUNE_CONFORMANCE_PLUGIN"))
         path = juce::String::fromUTF8 (fromEnvironment);
     for (int i = 1; i < argc; ++i)
@@ -23,7 +42,7 @@ int main (int argc, char** argv)
     // Listing the tests needs no plug-in; running them does.
     if (path.isEmpty() && ! ::testing::GTEST_FLAG (list_tests))
     {
-        std::cerr << "marlune_conformance: name the plug-in with --plugin=PATH or MARLUNE_CONFORMANCE_PLUGIN\n";
+        std::cerr << "marlune_conformance: name the plug-in with --plugin=PATH, MARLUNE_CONFORMANCE_PLUGIN or MARLUNE_CONFORMANCE_FORMAT (VST3, CLAP, LV2)\n";
         return 2;
     }
 

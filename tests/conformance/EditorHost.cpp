@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #if JUCE_LINUX
- #include "XErrorHandling.h"
+#include "XErrorHandling.h"
 #endif
 
 namespace
@@ -31,10 +31,10 @@ const char* const windowApi = CLAP_WINDOW_API_COCOA;
 EditorHost::EditorHost (juce::AudioPluginInstance& instanceToShow)
     : instance (instanceToShow)
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     // Xlib would end the process at the first error; a bare Xvfb has no window manager's atoms.
     XErrorHandling::ignoreErrors();
-   #endif
+#endif
 
     if (auto* clap = PluginUnderTest::asClap (instance))
     {
@@ -51,11 +51,11 @@ EditorHost::EditorHost (juce::AudioPluginInstance& instanceToShow)
 
         clap_window parent {};
         parent.api = windowApi;
-       #if JUCE_LINUX
+#if JUCE_LINUX
         parent.x11 = (clap_xwnd) (juce::pointer_sized_uint) clapParent->getPeer()->getNativeHandle();
-       #else
+#else
         parent.ptr = clapParent->getPeer()->getNativeHandle();
-       #endif
+#endif
         open = gui->set_parent (&plugin, &parent) && gui->show (&plugin);
         if (! open)
             gui->destroy (&plugin);
@@ -99,12 +99,12 @@ EditorHost::~EditorHost()
 
 bool EditorHost::canShowWindows()
 {
-   #if JUCE_LINUX
+#if JUCE_LINUX
     const auto* display = std::getenv ("DISPLAY");
     return display != nullptr && *display != 0;
-   #else
+#else
     return true;
-   #endif
+#endif
 }
 
 juce::Rectangle<int> EditorHost::requestSize (int width, int height)

@@ -43,8 +43,7 @@ public:
                               clean = false;
                           ++blocks;
                           std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                      }
-                  })
+                      } })
     {
     }
 

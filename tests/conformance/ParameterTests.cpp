@@ -31,8 +31,7 @@ double toPlain (ClapPluginInstance& clap, clap_id id, float normalised)
 
 /** Processes the signal in blocks of blockSize; at each (frame, value) the parameter changes.
     Hosts without sample-accurate events split the block there; the CLAP gets the event inside it. */
-void renderWithChanges (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& signal, int blockSize,
-                        juce::AudioProcessorParameter& parameter, const std::vector<std::pair<int, float>>& changes)
+void renderWithChanges (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& signal, int blockSize, juce::AudioProcessorParameter& parameter, const std::vector<std::pair<int, float>>& changes)
 {
     for (int start = 0; start < signal.getNumSamples(); start += blockSize)
     {
@@ -100,8 +99,7 @@ void expectParameterStormSurvives (juce::AudioPluginInstance& instance, EditorHo
                                if (! onlyNormalSamples (buffer))
                                    clean = false;
                                ++blocks;
-                           }
-                       });
+                           } });
 
     std::vector<std::thread> setters;
     for (int t = 0; t < 3; ++t)
@@ -119,8 +117,7 @@ void expectParameterStormSurvives (juce::AudioPluginInstance& instance, EditorHo
                                           parameters[index]->setValueNotifyingHost (value);
                                       if (i % 64 == 0)
                                           std::this_thread::yield();
-                                  }
-                              });
+                                  } });
 
     for (auto& setter : setters)
         setter.join();

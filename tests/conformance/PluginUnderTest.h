@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -13,13 +15,7 @@ class ClapPluginInstance;
 class PluginUnderTest
 {
 public:
-    enum class Format
-    {
-        vst3,
-        lv2,
-        clap,
-        unknown
-    };
+    using Format = PluginLoader::Format;
 
     explicit PluginUnderTest (const juce::File& pluginFile);
     ~PluginUnderTest();
@@ -28,9 +24,9 @@ public:
     static PluginUnderTest& get();
     static void setCurrent (PluginUnderTest*);
 
-    Format getFormat() const noexcept { return format; }
-    juce::String getFormatName() const;
-    juce::File getFile() const { return file; }
+    Format getFormat() const noexcept { return loader->getFormat(); }
+    juce::String getFormatName() const { return loader->getFormatName(); }
+    juce::File getFile() const { return loader->getFile(); }
 
     /** Why no instance can be made, or empty. */
     juce::String getProblem() const { return problem; }
@@ -44,20 +40,14 @@ public:
     void setPluginState (juce::AudioPluginInstance&, const juce::MemoryBlock&) const;
 
     /** Whether the format's ports allow a mono layout (LV2 ports are fixed at build time). */
-    bool offersMono() const noexcept { return format != Format::lv2; }
+    bool offersMono() const noexcept { return getFormat() != Format::lv2; }
 
     /** The instance as our CLAP host, or nullptr for the other formats. */
     static ClapPluginInstance* asClap (juce::AudioPluginInstance&);
 
 private:
-    void prepareVst3();
-    void prepareLv2();
-
-    juce::File file;
-    Format format = Format::unknown;
+    std::unique_ptr<PluginLoader> loader;
     juce::String problem;
-    std::unique_ptr<juce::AudioPluginFormat> host;
-    juce::PluginDescription description;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUnderTest)
 };

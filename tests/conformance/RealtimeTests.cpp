@@ -52,8 +52,7 @@ Totals countOnAudioThread (juce::AudioPluginInstance& instance, int blocks, int 
                                    totals.counts.locks += counts.locks;
                                    ++totals.blocks;
                                }
-                           }
-                       });
+                           } });
     audio.join();
     return totals;
 }

@@ -187,8 +187,7 @@ TEST (State, SetFromAnotherThreadWhileProcessing)
                                if (! onlyNormalSamples (buffer))
                                    clean = false;
                                ++blocks;
-                           }
-                       });
+                           } });
 
     // The CLAP loads states on its main thread only, which is this one; other formats get a thread of their own.
     auto load = [&]
@@ -211,9 +210,10 @@ TEST (State, SetFromAnotherThreadWhileProcessing)
         std::thread loader ([&]
                             {
                                 load();
-                                loaded = true;
-                            });
-        MessagePump::until ([&] { return loaded.load(); }, 60000);
+                                loaded = true; });
+        MessagePump::until ([&]
+                            { return loaded.load(); },
+                            60000);
         loader.join();
     }
 

@@ -9,28 +9,28 @@
 
 namespace
 {
-    const char* const ids[] = { "intensity", "apertura", "bypass" };
-    const float before[] = { 3.33f, 8.5f, 1.0f };
+const char* const ids[] = { "intensity", "apertura", "bypass" };
+const float before[] = { 3.33f, 8.5f, 1.0f };
 
-    [[noreturn]] void failure (const char* what, const char* id, float value)
-    {
-        std::fprintf (stderr, "state fuzzer: %s (%s = %g)\n", what, id, (double) value);
-        std::abort();
-    }
+[[noreturn]] void failure (const char* what, const char* id, float value)
+{
+    std::fprintf (stderr, "state fuzzer: %s (%s = %g)\n", what, id, (double) value);
+    std::abort();
+}
 
-    // Blocks with a bad header can never be taken; this is checked from the raw bytes,
-    // independently of the framework's reader.
-    bool headerCanBeValid (const uint8_t* data, size_t size)
-    {
-        if (size <= 8)
-            return false;
+// Blocks with a bad header can never be taken; this is checked from the raw bytes,
+// independently of the framework's reader.
+bool headerCanBeValid (const uint8_t* data, size_t size)
+{
+    if (size <= 8)
+        return false;
 
-        uint32_t magic = 0;
-        int32_t length = 0;
-        std::memcpy (&magic, data, 4);
-        std::memcpy (&length, data + 4, 4);
-        return juce::ByteOrder::swapIfBigEndian (magic) == 0x21324356u && juce::ByteOrder::swapIfBigEndian ((uint32_t) length) - 1u < 0x7fffffffu;
-    }
+    uint32_t magic = 0;
+    int32_t length = 0;
+    std::memcpy (&magic, data, 4);
+    std::memcpy (&length, data + 4, 4);
+    return juce::ByteOrder::swapIfBigEndian (magic) == 0x21324356u && juce::ByteOrder::swapIfBigEndian ((uint32_t) length) - 1u < 0x7fffffffu;
+}
 } // namespace
 
 // Both live until the process ends: libFuzzer exits without unwinding, and the

@@ -8,16 +8,16 @@
 
 namespace
 {
-    [[noreturn]] void failure (const char* what, const juce::String& detail)
-    {
-        std::fprintf (stderr, "update fuzzer: %s (%s)\n", what, detail.toRawUTF8());
-        std::abort();
-    }
+[[noreturn]] void failure (const char* what, const juce::String& detail)
+{
+    std::fprintf (stderr, "update fuzzer: %s (%s)\n", what, detail.toRawUTF8());
+    std::abort();
+}
 
-    bool isWebAddress (const juce::String& url)
-    {
-        return url.startsWithIgnoreCase ("https://") || url.startsWithIgnoreCase ("http://");
-    }
+bool isWebAddress (const juce::String& url)
+{
+    return url.startsWithIgnoreCase ("https://") || url.startsWithIgnoreCase ("http://");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "PluginLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-// Loading the built bundles the way a DAW does, for the host-level tests.
+// The bundles the host-level tests load the way a DAW does.
 namespace HostedPlugin
 {
 // The bundles of this build, unless the environment names others (an installed copy, say).
@@ -17,23 +17,24 @@ inline juce::File bundle (const char* variable, const char* builtPath)
 }
 
 inline juce::File vst3Bundle() { return bundle ("MARLUNE_VST3", MARLUNE_VST3_BUNDLE); }
-inline juce::File lv2Bundle() { return bundle ("MARLUNE_LV2", MARLUNE_LV2_BUNDLE); }
-
-inline std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::AudioPluginFormat& format,
-                                                                  const juce::String& fileOrId,
-                                                                  juce::PluginDescription& description,
-                                                                  double sampleRate = 44100.0,
-                                                                  int blockSize = 512)
+inline juce::File clapFile() { return bundle ("MARLUNE_CLAP", MARLUNE_CLAP_FILE); }
+inline juce::File lv2Bundle()
 {
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, fileOrId);
-    if (found.size() != 1)
-        return nullptr;
+#ifdef MARLUNE_LV2_BUNDLE
+    return bundle ("MARLUNE_LV2", MARLUNE_LV2_BUNDLE);
+#else
+    return {}; // this build makes no LV2
+#endif
+}
 
-    description = *found[0];
+constexpr auto hostName = "Qyx Marlune test host";
+
+/** An instance of the loader's plug-in; a failure is the test's. */
+inline std::unique_ptr<juce::AudioPluginInstance> createInstance (const PluginLoader& loader, double sampleRate = 44100.0, int blockSize = 512)
+{
     juce::String error;
-    auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
+    auto instance = loader.createInstance (error, sampleRate, blockSize);
+    EXPECT_NE (instance, nullptr) << error;
     return instance;
 }
 } // namespace HostedPlugin

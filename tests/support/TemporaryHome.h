@@ -17,36 +17,36 @@ public:
     TemporaryHome()
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marlune-home", {}, false);
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         const auto vendorFolder = getCacheFile().getParentDirectory();
         if (vendorFolder.exists())
             keptAside = vendorFolder.getSiblingFile ("Calvenro kept aside by a test");
         ready = folder.createDirectory() && (! keptAside.has_value() || (! keptAside->exists() && vendorFolder.moveFileTo (*keptAside)));
-       #else
+#else
         if (const char* previous = std::getenv ("HOME"))
             previousHome = previous;
 
         ready = folder.createDirectory() && folder.getChildFile (".config").createDirectory()
                 && setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1) == 0
                 && juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (folder);
-       #endif
+#endif
     }
 
     ~TemporaryHome()
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         if (ready)
         {
             getCacheFile().getParentDirectory().deleteRecursively();
             if (keptAside.has_value())
                 keptAside->moveFileTo (getCacheFile().getParentDirectory());
         }
-       #else
+#else
         if (previousHome.has_value())
             setenv ("HOME", previousHome->c_str(), 1);
         else
             unsetenv ("HOME");
-       #endif
+#endif
 
         folder.deleteRecursively();
     }
@@ -54,11 +54,11 @@ public:
     /** True where removing the home's folders leaves no application-data folder (not Windows). */
     static constexpr bool controlsApplicationDataFolder()
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         return false;
-       #else
+#else
         return true;
-       #endif
+#endif
     }
 
     /** False if the folder could not be made, the application-data folder does not follow HOME

@@ -51,10 +51,10 @@ public:
         if (! listener.createListener (0, "127.0.0.1"))
             throw std::runtime_error ("cannot listen on 127.0.0.1");
 
-       #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
         // A client that hangs up on an endless answer must end the write, not the test process.
         std::signal (SIGPIPE, SIG_IGN);
-       #endif
+#endif
 
         startThread();
     }
@@ -162,7 +162,7 @@ private:
         const auto [status, contentType, body] = answerFor (reply);
         const auto bodyBytes = (juce::int64) body.getNumBytesAsUTF8();
         const auto announced = reply == Reply::announcedOverTheLimit ? juce::int64 (CalvenroVersionChecker::maxAnswerBytes) + 1
-                                                                      : bodyBytes;
+                                                                     : bodyBytes;
         auto header = "HTTP/1.1 " + juce::String (status) + "\r\n" + "Content-Type: " + contentType + "\r\n";
 
         if (reply != Reply::endlessWithoutLength)
@@ -245,7 +245,8 @@ private:
             case Reply::update:
                 return { "200 OK", "application/json", R"({"hay_actualizacion": true, "es_mayor": true, "version_disponible": "1.1.0", "changelog": "Nuevo modo\nmono", "url_descarga": ")" + serverDownloadUrl + R"(", "otra_clave": 5})" };
             case Reply::updateBeyondTheFirstPlane:
-                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "url_descarga": "https://calvenro.com/\ud83c\udfa7-)" + juce::String::fromUTF8 ("\xf0\x9f\x8e\xa7\"}") };
+                // The character comes escaped as two halves and as UTF-8.
+                return { "200 OK", "application/json", R"({"hay_actualizacion": true, "version_disponible": "1.1.0 \ud83c\udfa7", "changelog": "\ud83c\udfa7-)" + juce::String::fromUTF8 ("\xf0\x9f\x8e\xa7\", ") + R"("url_descarga": "https://calvenro.com/\ud83c\udfa7-)" + juce::String::fromUTF8 ("\xf0\x9f\x8e\xa7\"}") };
             case Reply::noUpdateWithDetails:
                 return { "200 OK", "application/json", R"({"hay_actualizacion": false, "es_mayor": true, "version_disponible": "2.0.0", "changelog": "Todo nuevo", "url_descarga": "https://calvenro.com/x"})" };
             case Reply::onlyUpdateFlag:

@@ -1,6 +1,5 @@
 #include "ArtworkPainter.h"
 
-
 #include <cmath>
 
 namespace

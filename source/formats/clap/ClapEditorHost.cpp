@@ -1,7 +1,7 @@
 #include "ClapEditorHost.h"
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 ClapEditorHost::ClapEditorHost (juce::AudioProcessorEditor* editorToShow, const clap_host& hostIn)
     : host (hostIn)

@@ -90,7 +90,9 @@ void ClapMessageLoop::onTimer (clap_id id)
 
 #else
 
-ClapMessageLoop::ClapMessageLoop (const clap_host&) {}
+ClapMessageLoop::ClapMessageLoop (const clap_host&)
+{
+}
 ClapMessageLoop::~ClapMessageLoop() = default;
 bool ClapMessageLoop::isDriven() const noexcept { return true; }
 void ClapMessageLoop::onFd (int) {}

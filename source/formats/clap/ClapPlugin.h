@@ -64,7 +64,8 @@ private:
         this thread, they are not edits to send back to the host. */
     struct ScopedNotification
     {
-        explicit ScopedNotification (ClapPlugin& ownerIn) : owner (ownerIn) { owner.notifyingThread = juce::Thread::getCurrentThreadId(); }
+        explicit ScopedNotification (ClapPlugin& ownerIn)
+            : owner (ownerIn) { owner.notifyingThread = juce::Thread::getCurrentThreadId(); }
         ~ScopedNotification() { owner.notifyingThread = nullptr; }
         ClapPlugin& owner;
     };

@@ -7,13 +7,13 @@
 
 namespace
 {
-    // Floats in an order where neighbouring values are neighbouring integers; -0 meets +0.
-    juce::int64 orderedBits (float value) noexcept
-    {
-        juce::int32 bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return bits < 0 ? (juce::int64) std::numeric_limits<juce::int32>::min() - bits : (juce::int64) bits;
-    }
+// Floats in an order where neighbouring values are neighbouring integers; -0 meets +0.
+juce::int64 orderedBits (float value) noexcept
+{
+    juce::int32 bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits < 0 ? (juce::int64) std::numeric_limits<juce::int32>::min() - bits : (juce::int64) bits;
+}
 } // namespace
 
 AudioDifference AudioDifference::between (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)

@@ -2,9 +2,9 @@
 
 namespace
 {
-    constexpr int headerBytes = 12 + (8 + 18) + (8 + 4) + 8; // RIFF, fmt (with cbSize), fact, data header
-    constexpr juce::int64 largestRiffSize = 0xffffffffLL;
-    constexpr int ieeeFloatFormat = 3;
+constexpr int headerBytes = 12 + (8 + 18) + (8 + 4) + 8; // RIFF, fmt (with cbSize), fact, data header
+constexpr juce::int64 largestRiffSize = 0xffffffffLL;
+constexpr int ieeeFloatFormat = 3;
 } // namespace
 
 FloatWavWriter::FloatWavWriter (juce::OutputStream& destination, double sampleRate, int channels)

@@ -1,8 +1,5 @@
 #include "StereoPicture.h"
 
-
-#include <RenderFonts.h>
-
 #include <cmath>
 #include <limits>
 
@@ -25,12 +22,8 @@ const juce::Colour dimTextColour { 0xffa8a8b0 };
 const juce::Colour inputColour { 0xff4aa8ff };
 const juce::Colour outputColour { 0xffff9a3c };
 
-const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
-
-juce::String withMinusSign (const juce::String& text)
-{
-    return text.replace ("-", minus);
-}
+using DrawingStyle::minus;
+using DrawingStyle::withMinusSign;
 
 juce::String decibelText (float decibels)
 {
@@ -77,9 +70,6 @@ StereoPicture::StereoPicture (double rate, juce::int64 totalFrames, int numChann
 {
     for (auto* signal : { &input, &output })
         signal->points.reserve ((size_t) (totalFrames / pointStep + 1));
-
-    regular = juce::Typeface::createSystemTypefaceFor (RenderFonts::SourceSans3Regular_ttf, (size_t) RenderFonts::SourceSans3Regular_ttfSize);
-    semiBold = juce::Typeface::createSystemTypefaceFor (RenderFonts::SourceSans3SemiBold_ttf, (size_t) RenderFonts::SourceSans3SemiBold_ttfSize);
 }
 
 void StereoPicture::addInput (const juce::AudioBuffer<float>& buffer, int numSamples)
@@ -150,8 +140,7 @@ float StereoPicture::Signal::peakDecibels (int channel) const
 
 juce::Font StereoPicture::font (float fontHeight, bool semiBoldFace) const
 {
-    const auto& face = semiBoldFace ? semiBold : regular;
-    return face != nullptr ? juce::Font (face).withHeight (fontHeight) : juce::Font (fontHeight);
+    return fonts.get (fontHeight, semiBoldFace);
 }
 
 //==============================================================================

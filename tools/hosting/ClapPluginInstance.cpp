@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #if JUCE_LINUX
@@ -16,6 +17,7 @@ struct ClapPluginInstance::Module
 {
     juce::DynamicLibrary library;
     juce::String path;
+    std::string hostName; // the plug-in may keep the pointer we hand it
     clap_host host {};
     ClapPluginInstance* owner = nullptr;
     std::atomic<bool> callbackRequested { false };
@@ -149,10 +151,11 @@ juce::AudioChannelSet layoutOfPort (const clap_plugin& plugin, const clap_plugin
 } // namespace
 
 //==============================================================================
-std::unique_ptr<ClapPluginInstance> ClapPluginInstance::load (const juce::File& clapFile, juce::String& error)
+std::unique_ptr<ClapPluginInstance> ClapPluginInstance::load (const juce::File& clapFile, const juce::String& hostName, juce::String& error)
 {
     auto module = std::make_unique<Module>();
     module->path = clapFile.getFullPathName();
+    module->hostName = hostName.toStdString();
     if (! clapFile.existsAsFile() || ! module->library.open (module->path))
     {
         error = "cannot open " + module->path + " as a library";
@@ -183,7 +186,7 @@ std::unique_ptr<ClapPluginInstance> ClapPluginInstance::load (const juce::File& 
     auto& host = module->host;
     host.clap_version = CLAP_VERSION;
     host.host_data = module.get();
-    host.name = "Qyx Marlune test host";
+    host.name = module->hostName.c_str();
     host.vendor = "Calvenro";
     host.url = "";
     host.version = "1.0.0";

@@ -10,32 +10,32 @@ namespace Vst3Location
 // else the first place looked at.
 inline juce::File defaultBundle()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getChildFile ("Common Files/VST3/Qyx Marlune.vst3");
-   #else
+#else
     const juce::File perUser = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Qyx Marlune.vst3");
     const juce::File system ("/usr/lib/vst3/Qyx Marlune.vst3");
     return perUser.exists() || ! system.exists() ? perUser : system;
-   #endif
+#endif
 }
 
 // The module binary inside a bundle folder.
 inline juce::File moduleBinary (const juce::File& bundle)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
-   #else
+#else
     return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-   #endif
+#endif
 }
 
 // JUCE 7's VST3 host on Windows opens only the module binary, not the bundle folder around it.
 inline juce::File fileToOpen (const juce::File& plugin)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (plugin.isDirectory())
         return moduleBinary (plugin);
-   #endif
+#endif
     return plugin;
 }
 } // namespace Vst3Location

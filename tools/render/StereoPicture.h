@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DrawingStyle.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -65,7 +67,7 @@ private:
     const juce::int64 pointStep;
     const int windowFrames;
     Signal input, output;
-    juce::Typeface::Ptr regular, semiBold;
+    DrawingStyle::Fonts fonts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoPicture)
 };

@@ -12,7 +12,7 @@ struct AudioDifference
 
     bool isNone() const noexcept { return frame < 0; }
 
-    double largest = 0.0;       // absolute, full scale 1.0
+    double largest = 0.0; // absolute, full scale 1.0
     juce::int64 largestUlps = 0; // distance in float steps at the same place
     int frame = -1;
     int channel = -1;

@@ -143,9 +143,9 @@ juce::Image labelFront (MarluneAudioProcessorEditor& editor, QyxCanvas& canvas)
 
         const auto leftEnd = juce::jmin (callout.shelfFrom, callout.shelfTo);
         const juce::Rectangle<float> box (leftEnd, callout.shelfY - 46.0f, std::abs (callout.shelfTo - callout.shelfFrom), 42.0f);
-        const auto alignment = centred ? juce::Justification::centredBottom
-                             : callout.shelfFrom < callout.shelfTo ? juce::Justification::bottomLeft
-                                                                   : juce::Justification::bottomRight;
+        const auto alignment = centred                               ? juce::Justification::centredBottom
+                               : callout.shelfFrom < callout.shelfTo ? juce::Justification::bottomLeft
+                                                                     : juce::Justification::bottomRight;
         g.drawText (callout.text, box, alignment);
     }
     return page;

@@ -1,8 +1,8 @@
 // marlune-signal-path: draws the plug-in's signal path as a block diagram into a PNG, for the
 // user manual. Usage: marlune-signal-path FILE.png
 
-#include <RenderFonts.h>
-#include <juce_graphics/juce_graphics.h>
+#include "CommandLineTool.h"
+#include "DrawingStyle.h"
 
 #include <iostream>
 
@@ -16,7 +16,7 @@ const juce::Colour wetEdge { 0xffb8621b };
 const juce::Colour bypassColour { 0xffc62828 };
 const juce::Colour noteColour { 0xff55555c };
 
-const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
+using DrawingStyle::minus;
 const juce::String ellipsis { juce::CharPointer_UTF8 ("\xe2\x80\xa6") };
 const juce::String times { juce::CharPointer_UTF8 ("\xc3\x97") };
 
@@ -27,8 +27,6 @@ public:
         : image (juce::Image::RGB, 2320, 960, true)
         , g (image)
     {
-        regular = juce::Typeface::createSystemTypefaceFor (RenderFonts::SourceSans3Regular_ttf, (size_t) RenderFonts::SourceSans3Regular_ttfSize);
-        semiBold = juce::Typeface::createSystemTypefaceFor (RenderFonts::SourceSans3SemiBold_ttf, (size_t) RenderFonts::SourceSans3SemiBold_ttfSize);
         g.fillAll (juce::Colours::white);
     }
 
@@ -117,15 +115,11 @@ public:
     }
 
 private:
-    juce::Font font (float height, bool bold = false) const
-    {
-        const auto& face = bold ? semiBold : regular;
-        return face != nullptr ? juce::Font (face).withHeight (height) : juce::Font (height);
-    }
+    juce::Font font (float height, bool bold = false) const { return fonts.get (height, bold); }
 
     juce::Image image;
     juce::Graphics g;
-    juce::Typeface::Ptr regular, semiBold;
+    DrawingStyle::Fonts fonts;
 };
 
 void drawSignalPath (Diagram& d)
@@ -194,24 +188,18 @@ void drawSignalPath (Diagram& d)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2 || juce::String (argv[1]).startsWith ("-"))
-    {
-        std::cerr << "usage: marlune-signal-path FILE.png" << std::endl;
-        return 2;
-    }
+    return CommandLineTool::run ("marlune-signal-path", argc, argv, [] (const juce::StringArray& args)
+                                 {
+        if (args.size() != 1 || args[0].startsWith ("-"))
+            throw CommandLineTool::Failure { "usage: marlune-signal-path FILE.png", 2 };
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+        Diagram diagram;
+        drawSignalPath (diagram);
 
-    Diagram diagram;
-    drawSignalPath (diagram);
+        if (! diagram.write (file))
+            throw CommandLineTool::Failure { "cannot write " + file.getFullPathName() };
 
-    if (! diagram.write (file))
-    {
-        std::cerr << "marlune-signal-path: cannot write " << file.getFullPathName() << std::endl;
-        return 1;
-    }
-
-    std::cout << file.getFullPathName() << std::endl;
-    return 0;
+        std::cout << file.getFullPathName() << std::endl;
+        return 0; });
 }

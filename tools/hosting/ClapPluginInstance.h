@@ -16,8 +16,9 @@
 class ClapPluginInstance : public juce::AudioPluginInstance
 {
 public:
-    /** Loads the file's first plug-in and initialises it; nullptr and a message on failure. */
-    static std::unique_ptr<ClapPluginInstance> load (const juce::File& clapFile, juce::String& error);
+    /** Loads the file's first plug-in and initialises it, introducing itself to the plug-in
+        by the given name; nullptr and a message on failure. */
+    static std::unique_ptr<ClapPluginInstance> load (const juce::File& clapFile, const juce::String& hostName, juce::String& error);
 
     ~ClapPluginInstance() override;
 
