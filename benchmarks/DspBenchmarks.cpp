@@ -4,7 +4,7 @@
 // Instructions: valgrind --tool=callgrind --toggle-collect='MarluneAudioProcessor::processBlock*'
 //                   marlune_benchmarks --profile [steady|ramp] [blockSize]
 //               then divide the collected Ir by the frame count the run prints
-//               (scripts/dsp-instructions.sh does both).
+//               (scripts/measure/dsp-instructions.sh does both).
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 

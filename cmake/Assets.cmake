@@ -1,5 +1,5 @@
 # The pictures and fonts compiled into the plug-in. The pictures live in assets/;
-# the fonts (Source Sans 3, SIL OFL 1.1) are fetched by scripts/fetch-fonts.sh into
+# the fonts (Source Sans 3, SIL OFL 1.1) are fetched by scripts/build/fetch-fonts.sh into
 # a dependency folder, checked here against the pinned sums before they are embedded.
 set (MARLUNE_FONTS_DIR "${PROJECT_SOURCE_DIR}/deps/fonts" CACHE PATH "Folder holding the Source Sans 3 TrueType fonts")
 
@@ -13,13 +13,13 @@ foreach (line IN LISTS font_sums)
 
     if (NOT EXISTS "${font}")
         message (FATAL_ERROR "Font ${CMAKE_MATCH_2} is missing from ${MARLUNE_FONTS_DIR}.\n"
-                             "Run scripts/fetch-fonts.sh to install Source Sans 3, then configure again.")
+                             "Run scripts/build/fetch-fonts.sh to install Source Sans 3, then configure again.")
     endif()
 
     file (SHA256 "${font}" actual)
     if (NOT actual STREQUAL expected)
         message (FATAL_ERROR "Font ${font} is not the pinned Source Sans 3 3.052 (SHA-256 ${actual}).\n"
-                             "Run scripts/fetch-fonts.sh to reinstall it, then configure again.")
+                             "Run scripts/build/fetch-fonts.sh to reinstall it, then configure again.")
     endif()
 endforeach()
 

@@ -2,7 +2,7 @@
 # hardening=+all). Set for the whole tree, so the framework code compiled into our modules and
 # programs gets it too, and so does every target added later. The sanitizer builds are not
 # shipped and keep their own instrumentation; the Windows linker already sets DYNAMIC_BASE,
-# HIGH_ENTROPY_VA and NX_COMPAT. scripts/test-package.sh checks the result with hardening-check.
+# HIGH_ENTROPY_VA and NX_COMPAT. scripts/check/package-contents.sh checks the result with hardening-check.
 if (NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR MARLUNE_SANITIZER)
     return()
 endif()

@@ -6,28 +6,32 @@
 # the rendered audio. Output goes to out/demo (or the folder given as argument).
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-outdir="$(realpath -m "${1:-$root/out/demo}")"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" release
+# shellcheck source=scripts/lib/facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/facts.sh"
+outdir="$(realpath -m "${1:-$marlune_root/out/demo}")"
+"$marlune_root/scripts/setup.sh"
+"$marlune_root/scripts/build/native.sh" release
+load_facts release
+require_built VST3 LV2 CLAP
 
-artefacts="$root/build/release/QyxMarlune_artefacts/Release"
-mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/Qyx Marlune.vst3" "$HOME/.lv2/Qyx Marlune.lv2"
-cp -R "$artefacts/VST3/Qyx Marlune.vst3" "$HOME/.vst3/"
-cp -R "$artefacts/LV2/Qyx Marlune.lv2" "$HOME/.lv2/"
-echo "Installed $HOME/.vst3/Qyx Marlune.vst3 and $HOME/.lv2/Qyx Marlune.lv2"
-mkdir -p "$HOME/.clap"
-cp "$artefacts/CLAP/Qyx Marlune.clap" "$HOME/.clap/"
-echo "Installed $HOME/.clap/Qyx Marlune.clap"
-plugin="$HOME/.vst3/Qyx Marlune.vst3"
+# Each format into the user folder hosts scan for it, replacing any earlier copy.
+install_for_user() { # ARTEFACT FOLDER
+    mkdir -p "$2"
+    rm -rf "${2:?}/$(basename "$1")"
+    cp -R "$1" "$2/"
+    echo "Installed $2/$(basename "$1")"
+}
+install_for_user "$MARLUNE_VST3" "$HOME/.vst3"
+install_for_user "$MARLUNE_LV2" "$HOME/.lv2"
+install_for_user "$MARLUNE_CLAP" "$HOME/.clap"
+plugin="$HOME/.vst3/$(basename "$MARLUNE_VST3")"
 
 echo
-"$root/build/release/tools/marlune-host" --plugin "$plugin"
+"$MARLUNE_TOOLS_DIR/marlune-host" --plugin "$plugin"
 echo
-"$root/build/release/tools/marlune-host" --clap "$HOME/.clap/Qyx Marlune.clap"
+"$MARLUNE_TOOLS_DIR/marlune-host" --clap "$HOME/.clap/$(basename "$MARLUNE_CLAP")"
 echo
-"$root/build/release/tools/marlune-render" --demo "$outdir" --plugin "$plugin"
+"$MARLUNE_TOOLS_DIR/marlune-render" --demo "$outdir" --plugin "$plugin"
 echo
 echo "Snapshots of the plug-in window:"
-"$root/build/release/tools/marlune-snapshot" "$outdir"
+"$MARLUNE_TOOLS_DIR/marlune-snapshot" "$outdir"

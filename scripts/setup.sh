@@ -42,10 +42,8 @@ if [[ -n "${missing[*]// /}" ]]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
+    # shellcheck disable=SC2048,SC2086 # unquoted: the emptied npm entry drops out
     apt-get install -y -qq --no-install-recommends ${missing[*]} > /dev/null
 fi
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-if [[ -x "$here/fetch-fonts.sh" ]]; then
-    "$here/fetch-fonts.sh"
-fi
+"$(dirname "${BASH_SOURCE[0]}")/build/fetch-fonts.sh"

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test: a release build (with the user
-# manual built and checked), the Windows cross-build checked under Wine, the release packages
-# installed and removed again, an AddressSanitizer+UndefinedBehaviorSanitizer build with bounded
-# fuzzing runs, and a ThreadSanitizer build. Each flavour but the thread-sanitizer one ends with the
-# conformance checks on the bundles it built (scripts/check-conformance.sh).
+# Installs what is needed, then builds and tests each flavour in turn: a release build, the
+# Windows cross-build checked under Wine, the release packages made, checked, installed and
+# removed again, an AddressSanitizer+UndefinedBehaviorSanitizer build with bounded fuzzing runs,
+# and a ThreadSanitizer build. A native build's checks, the conformance tools' and the user
+# manual's among them, are its CTest suite (docs/testing.md); what needs Wine, root or a long
+# run of its own is here.
 # Usage: test-all.sh [release|windows|package|address|thread ...]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavours=("$@")
 [[ ${#flavours[@]} -gt 0 ]] || flavours=(release windows package address thread)
+for flavour in "${flavours[@]}"; do
+    case "$flavour" in
+        release|windows|package|address|thread) ;;
+        *) echo "test-all.sh: unknown flavour '$flavour' (release, windows, package, address or thread)" >&2; exit 2 ;;
+    esac
+done
 
 "$root/scripts/setup.sh"
 
@@ -18,9 +25,13 @@ export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppr
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
 
-run_ctest() {
-    # GUI tests get a virtual display of their own.
-    (cd "$root/build/$1" && xvfb-run -a -s "-screen 0 2800x1600x24" ctest --output-on-failure --timeout 600)
+# build FLAVOUR [TARGET...], then its suite; GUI tests get a virtual display of their own.
+build_and_test() {
+    local flavour="$1" start=$SECONDS
+    shift
+    "$root/scripts/build/native.sh" "$flavour" "$@"
+    echo "built in $((SECONDS - start)) s"
+    (cd "$root/build/$flavour" && xvfb-run -a -s "-screen 0 2800x1600x24" ctest --output-on-failure --timeout 600 "${ctest_options[@]}")
 }
 
 # Each fuzzer starts from its committed seeds; what it adds to the corpus is thrown away. An input
@@ -41,33 +52,24 @@ fuzz() {
     return "$status"
 }
 
+times=()
 for flavour in "${flavours[@]}"; do
-    echo "=== $flavour build ==="
+    echo "=== $flavour ==="
     start=$SECONDS
-    if [[ "$flavour" == windows || "$flavour" == package ]]; then
-        "$root/scripts/test-$flavour.sh"
-        echo "=== $flavour done after $((SECONDS - start)) s ==="
-        continue
-    fi
-    if [[ "$flavour" == release ]]; then
-        "$root/scripts/build.sh" release
-    else
-        "$root/scripts/build.sh" "$flavour" marlune_test_suite QyxMarlune_VST3
-    fi
-    echo "built in $((SECONDS - start)) s"
-    run_ctest "$flavour"
-    if [[ "$flavour" == address ]]; then
-        fuzz state "saved-state loading"
-        fuzz update "the update check's answer decision"
-    fi
-    # ThreadSanitizer has no preloadable runtime for an uninstrumented host: the validators
-    # check the address build's bundle under the sanitizers.
-    if [[ "$flavour" != thread ]]; then
-        "$root/scripts/check-conformance.sh" "$flavour"
-    fi
-    # The user manual is drawn by the release build's tools.
-    if [[ "$flavour" == release ]]; then
-        "$root/scripts/test-manual.sh"
-    fi
+    ctest_options=()
+    case "$flavour" in
+        # The package checks wait for the package flavour, which makes the packages first.
+        release) ctest_options=(-LE package); build_and_test release ;;
+        windows) "$root/scripts/check/windows.sh" ;;
+        package) "$root/scripts/check/packages.sh" ;;
+        address)
+            build_and_test address marlune_test_suite QyxMarlune_VST3
+            fuzz state "saved-state loading"
+            fuzz update "the update check's answer decision" ;;
+        thread) build_and_test thread marlune_test_suite QyxMarlune_VST3 ;;
+    esac
+    times+=("$(printf '%-8s %5d s' "$flavour" "$((SECONDS - start))")")
     echo "=== $flavour done after $((SECONDS - start)) s ==="
 done
+echo "=== All flavours passed ==="
+printf '  %s\n' "${times[@]}"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/build-windows-deps.sh against a fake apt: which Debian versions it takes, what it
+# scripts/build/windows-deps.sh against a fake apt: which Debian versions it takes, what it
 # records, when it rebuilds its cache, and how it stops when the archive lacks a package.
 # The fake apt answers from files in the test's folder; the source trees it "downloads" are
 # tiny CMake projects that install the files the script edits, so the script's own steps run.
@@ -78,7 +78,7 @@ archive() {
 # run: the script with the fake apt first in PATH; its output in $out, its status in $status.
 run() {
     status=0
-    out="$(PATH="$fake/bin:$PATH" "$root/scripts/build-windows-deps.sh" "$deps" 2>&1)" || status=$?
+    out="$(PATH="$fake/bin:$PATH" "$root/scripts/build/windows-deps.sh" "$deps" 2>&1)" || status=$?
     touch "$fake/calls"
 }
 expect_built() { # PINS: the stamp, the log line and the one download all name exactly these

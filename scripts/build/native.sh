@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: build.sh release|address|thread [TARGET...]
-# (every target unless some are named).
+# Configures and builds one flavour of the tree for this machine:
+#   native.sh release|address|thread [TARGET...]   (every target unless some are named)
+# build/FLAVOUR/build-facts.sh then says what was built and where.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/lib/facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/facts.sh"
 flavour="${1:-release}"
 targets=()
 [[ $# -le 1 ]] || targets=(--target "${@:2}")
-dir="$root/build/$flavour"
+dir="$marlune_root/build/$flavour"
 
 case "$flavour" in
     release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
@@ -15,9 +17,9 @@ case "$flavour" in
     address|thread)
         args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLUNE_SANITIZER="$flavour" -DMARLUNE_FORMATS=VST3
               -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-    *) echo "build.sh: unknown flavour '$flavour' (release, address or thread)" >&2; exit 2 ;;
+    *) echo "native.sh: unknown flavour '$flavour' (release, address or thread)" >&2; exit 2 ;;
 esac
 
 # Of the configure output only the framework version it found and the hardening flags.
-cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" | sed -n 's/^-- \(Building against JUCE\|Hardened build\)/\1/p'
+cmake -S "$marlune_root" -B "$dir" -G Ninja "${args[@]}" | sed -n 's/^-- \(Building against JUCE\|Hardened build\)/\1/p'
 cmake --build "$dir" "${targets[@]}"

@@ -2,7 +2,7 @@
 # Instructions per editor paint, counted by callgrind (repeatable where timings are not):
 # a full paint, the repaint of a turned knob's area and of a lamp tick's area, at three
 # window widths, with the panel's paint cache on and off.
-# Usage: scripts/editor-instructions.sh [build-dir] [widths...]
+# Usage: scripts/measure/editor-instructions.sh [build-dir] [widths...]
 set -eu
 build=${1:-build/release}
 [ $# -gt 0 ] && shift

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Instructions per stereo frame inside processBlock, counted by callgrind (repeatable where
-# timings are not). Usage: scripts/dsp-instructions.sh [build-dir] [block-size]
+# timings are not). Usage: scripts/measure/dsp-instructions.sh [build-dir] [block-size]
 set -eu
 build=${1:-build/release}
 block=${2:-512}

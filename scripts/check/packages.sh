@@ -1,57 +1,38 @@
 #!/usr/bin/env bash
-# Builds the release artefacts (scripts/package.sh) and checks that each installs, loads and
-# uninstalls cleanly: the tarball's instructions, the Debian package (installed, used and
-# removed again; needs root) and the Windows installer in a fresh Wine prefix of its own. The
-# CLAP is checked in each when the packages carry it (package.sh says when they do not).
+# Makes the release packages (scripts/package/make.sh), checks what they hold (the package
+# checks of the release build's CTest: ctest -L package), then that each installs, loads and
+# uninstalls cleanly: the tarball as its instructions say (into a home folder of the check's
+# own), the Debian package (installed, used and removed again; needs root) and the Windows
+# installer in a fresh Wine prefix of its own. The CLAP is checked in each when the packages
+# carry it (make.sh says when they do not).
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-dist="$root/dist"
-work="$root/build/package-check"
-version="$(sed -n 's/^project (QyxMarlune VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
-class_id=ABCDEF019182FAEB436C76724D726C6E
-# shellcheck source=scripts/wine-session.sh
-source "$root/scripts/wine-session.sh"
+here="$(dirname "${BASH_SOURCE[0]}")"
+# shellcheck source=scripts/lib/packages.sh
+source "$here/../lib/packages.sh"
+# shellcheck source=scripts/lib/wine-session.sh
+source "$here/../lib/wine-session.sh"
+dist="$package_dist"
+work="$marlune_root/build/package-check"
 
-"$root/scripts/package.sh"
-"$root/scripts/build.sh" release marlune-host marlune-render marlune-wav-compare
-"$root/scripts/build-windows.sh" marlune-render
-staged_clap="$root/build/package/linux/Qyx Marlune.clap"
-staged_windows_clap="$root/build/package/windows/Qyx Marlune.clap"
+"$marlune_root/scripts/package/make.sh"
+"$marlune_root/scripts/build/native.sh" release marlune-host marlune-render marlune-wav-compare
+"$marlune_root/scripts/build/windows.sh" marlune-render
+load_facts release
+version="$MARLUNE_VERSION"
+package_names "$version"
+tools="$MARLUNE_TOOLS_DIR"
+windows_tools="$(build_fact windows MARLUNE_TOOLS_DIR)"
+staged_clap="$package_stage/linux/Qyx Marlune.clap"
+staged_windows_clap="$package_stage/windows/Qyx Marlune.clap"
 with_clap=false
 [[ ! -f "$staged_clap" ]] || with_clap=true
 
-tools="$root/build/release/tools"
+echo "=== What the packages hold (ctest -L package) ==="
+(cd "$MARLUNE_BUILD_DIR" && ctest -L package --output-on-failure)
+
 rm -rf "$work"
 mkdir -p "$work"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Every file and folder under a folder, relative to it.
-listing() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
-
-# The user manual as built for the packages: a PDF, and an HTML page where given.
-check_manual() { # PDF [HTML]
-    local pages
-    pages="$(pdfinfo "$1" 2> /dev/null | sed -n 's/^Pages: *//p')"
-    [[ -n "$pages" ]] && cmp -s "$1" "$root/build/package/manual/qyx-marlune-manual.pdf" || fail "$1 is not the manual"
-    [[ $# -lt 2 ]] || cmp -s "$2" "$root/build/package/manual/qyx-marlune-manual.html" || fail "$2 is not the manual"
-    echo "  manual: $1 ($pages pages)${2:+ and its HTML page}"
-}
-
-# Both pictures that hosts show, at their sizes, and not blank.
-check_snapshots() {
-    local folder="$1/Contents/Resources/Snapshots" file size
-    for file in "${class_id}_snapshot.png=1320x660" "${class_id}_snapshot_2.0x.png=2640x1320"; do
-        size="$(identify -format '%wx%h %[fx:standard_deviation > 0.05]' "$folder/${file%=*}" 2>/dev/null)" \
-            || fail "no snapshot $folder/${file%=*}"
-        [[ "$size" == "${file#*=} 1" ]] || fail "$folder/${file%=*} is '$size', not a ${file#*=} picture"
-    done
-    echo "  snapshots in $1: 1320x660 and 2640x1320"
-}
 
 # A host's view of the plug-in, with the home folder given (an empty one keeps per-user copies out).
 expect_host_sees() { # HOME marlune-host's arguments...
@@ -65,31 +46,13 @@ expect_host_sees() { # HOME marlune-host's arguments...
 mkdir -p "$work/empty-home"
 
 # The demo clip through the build's own bundle: what every installed copy must render too.
-"$tools/marlune-render" --demo "$work/reference" --plugin "$root/build/release/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3" > /dev/null
+"$tools/marlune-render" --demo "$work/reference" --plugin "$MARLUNE_VST3" > /dev/null
 clip="$work/reference/demo-input.wav"
 reference="$work/reference/demo-widened.wav"
 
-echo "=== Checksums ==="
-(cd "$dist" && sha256sum --strict -c SHA256SUMS)
-for artefact in "QyxMarlune-$version-windows-x64-setup.exe" "qyx-marlune_${version}_amd64.deb" "QyxMarlune-$version-linux-x64.tar.gz"; do
-    grep -q "  $artefact\$" "$dist/SHA256SUMS" || fail "SHA256SUMS lacks $artefact"
-done
-
 echo "=== Linux tarball, installed as its INSTALL.txt says ==="
-tar -C "$work" -xzf "$dist/QyxMarlune-$version-linux-x64.tar.gz"
-unpacked="$work/QyxMarlune-$version-linux-x64"
-for entry in "Qyx Marlune.vst3" "Qyx Marlune.lv2" qyx-marlune marlune-render INSTALL.txt LICENSE.txt \
-             qyx-marlune-manual.html qyx-marlune-manual.pdf; do
-    [[ -e "$unpacked/$entry" ]] || fail "the tarball lacks $entry"
-done
-[[ -x "$unpacked/qyx-marlune" && -x "$unpacked/marlune-render" ]] || fail "the tarball's programs are not executable"
-if $with_clap; then
-    [[ -f "$unpacked/Qyx Marlune.clap" ]] || fail "the tarball lacks Qyx Marlune.clap"
-    grep -q 'cp "Qyx Marlune.clap" ~/.clap/' "$unpacked/INSTALL.txt" || fail "INSTALL.txt does not say to copy the CLAP into ~/.clap"
-fi
-grep -q 'SIL OPEN FONT LICENSE' "$unpacked/LICENSE.txt" || fail "LICENSE.txt lacks the fonts' licence"
-check_snapshots "$unpacked/Qyx Marlune.vst3"
-check_manual "$unpacked/qyx-marlune-manual.pdf" "$unpacked/qyx-marlune-manual.html"
+tar -C "$work" -xzf "$dist/$tarball_file"
+unpacked="$work/$tarball_name"
 home="$work/tarball-home"
 mkdir -p "$home/.vst3" "$home/.lv2"
 cp -R "$unpacked/Qyx Marlune.vst3" "$home/.vst3/"
@@ -112,41 +75,7 @@ fi
 grep -qF "$home/.lv2/Qyx Marlune.lv2" <<< "$message" || fail "unexpected error: $message"
 
 echo "=== Debian package ==="
-deb="$dist/qyx-marlune_${version}_amd64.deb"
-lintian_status=0
-report="$(lintian --display-info --fail-on error "$deb" 2>&1)" || lintian_status=$?
-grep -v '^running with root privileges' <<< "$report" || true
-[[ $lintian_status -eq 0 ]] || fail "lintian reports errors"
-! grep -q ' hardening-' <<< "$report" || fail "lintian finds binaries not hardened"
-echo "  lintian: no errors, no hardening tags"
-
-# Every program and module the package and the tarball ship is hardened as Debian's own are.
-# hardening-check looks for control-flow protection in the ELF note that the linker keeps only
-# when every object has it, and Debian 12's C start files (crti.o, crtn.o, Scrt1.o) do not, for
-# Debian's own packages too. So each code address the binary keeps in its data (vtables, function
-# tables: what indirect calls and jumps reach) must start with the endbr64 the compiler adds.
-landing_pads_missing() {
-    awk 'function key(hex) { hex = tolower(hex); sub(/^0+/, "", hex); return hex }
-         FNR == 1 { ++file }
-         file == 1 && $3 == "R_X86_64_RELATIVE" { target[key($4)] = 1 }
-         file == 2 && /^ +[0-9a-f]+:\t/ {
-             split($0, field, ":"); address = field[1]; gsub(/ /, "", address)
-             if (key(address) in target) { ++total; if ($0 !~ /\tendbr64/) ++missing }
-         }
-         END { if (total < 1000) print "only " total " code addresses found"; else if (missing) print missing " of " total }' \
-        <(readelf -rW "$1") <(objdump -d --no-show-raw-insn "$1")
-}
-dpkg-deb -x "$deb" "$work/deb-root"
-mapfile -t binaries < <(find "$work/deb-root" "$unpacked" -type f -exec sh -c 'readelf -h "$1" > /dev/null 2>&1' _ {} \; -print)
-[[ ${#binaries[@]} -ge 8 ]] || fail "only ${#binaries[@]} binaries found in the package and the tarball"
-hardening-check --quiet --nocfprotection "${binaries[@]}" || fail "hardening-check finds binaries not hardened"
-for binary in "${binaries[@]}"; do
-    missing="$(landing_pads_missing "$binary")"
-    [[ -z "$missing" ]] || fail "$binary: code addresses without endbr64: $missing"
-done
-echo "  hardening-check: ${#binaries[@]} binaries (package and tarball) with PIE or shared, stack protector," \
-    "fortified functions, full RELRO, immediate binding; endbr64 at every code address in their data"
-
+deb="$dist/$deb_file"
 if [[ $EUID -ne 0 ]]; then
     echo "  SKIPPED installing the package: needs root"
 else
@@ -209,7 +138,7 @@ else
 fi
 
 echo "=== Windows installer in a fresh Wine prefix ==="
-setup="$dist/QyxMarlune-$version-windows-x64-setup.exe"
+setup="$dist/$setup_file"
 start_wine_session "$work"
 
 drive="$WINEPREFIX/drive_c"
@@ -218,13 +147,13 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Calvenro Qyx Marlu
 uninstaller='C:\Program Files\Calvenro\Qyx Marlune\Uninstall Qyx Marlune.exe'
 manual_pdf="$drive/Program Files/Calvenro/Qyx Marlune/Qyx Marlune Manual.pdf"
 manual_link="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Qyx Marlune Manual.lnk"
-staged="$root/build/package/windows/Qyx Marlune.vst3"
+staged="$package_stage/windows/Qyx Marlune.vst3"
 run_wine() { local status=0; wine "$@" || status=$?; wineserver -w; return $status; }
 
 run_wine "$setup" /S || fail "the silent install failed"
 [[ "$(listing "$bundle")" == "$(listing "$staged")" ]] || fail "the installed bundle differs from the packaged one"
 # The credits name the image libraries' versions this build was made with.
-read -r png_pin jpeg_pin < "$root/build/windows/deps/prefix/.debian-sources"
+read -r png_pin jpeg_pin < "$windows_image_sources"
 credits="$(tr -d '\r' < "$drive/Program Files/Calvenro/Qyx Marlune/LICENSE.txt" | tr '\n' ' ')"
 for pin in "$png_pin" "$jpeg_pin"; do
     grep -qF "${pin/=/ }" <<< "$credits" || fail "the installed credits do not name ${pin/=/ }"
@@ -256,11 +185,11 @@ grep -qa 'Qyx Marlune Manual.pdf' "$manual_link" || strings -el "$manual_link" |
 echo "  manual beside the uninstaller, with a Start-menu entry"
 
 # The Windows renderer finds the installed plug-in by itself and renders as Linux does.
-wine "$root/build/windows/tools/marlune-render.exe" --intensity 8 --apertura 10 \
+wine "$windows_tools/marlune-render.exe" --intensity 8 --apertura 10 \
     "$(winepath -w "$clip")" "$(winepath -w "$work/windows.wav")" > /dev/null
 "$tools/marlune-wav-compare" "$reference" "$work/windows.wav"
 if $with_clap; then
-    wine "$root/build/windows/tools/marlune-render.exe" --plugin 'C:\Program Files\Common Files\CLAP\Qyx Marlune.clap' \
+    wine "$windows_tools/marlune-render.exe" --plugin 'C:\Program Files\Common Files\CLAP\Qyx Marlune.clap' \
         --intensity 8 --apertura 10 "$(winepath -w "$clip")" "$(winepath -w "$work/windows-clap.wav")" > /dev/null
     "$tools/marlune-wav-compare" "$reference" "$work/windows-clap.wav"
 fi

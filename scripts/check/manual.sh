@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Builds the user manual (scripts/build-manual.sh) and checks what a reader gets: every picture
+# Builds the user manual (scripts/build/manual.sh) and checks what a reader gets: every picture
 # the text names was drawn and is in both the HTML page and the PDF, every link inside the
 # manual leads somewhere, the PDF is A4, set only in Source Sans 3, has a plausible number of
-# pages, none of them blank, and names every control as the panel does.
-#   test-manual.sh [OUTDIR]   (default build/manual)
+# pages, none of them blank, and names every control as the panel does. CTest runs it on the
+# release build (ctest -L manual).
+#   manual.sh [--build DIR] [OUTDIR]   (default build/manual; --build as for scripts/build/manual.sh)
+# Without the tools that make or read the manual it says which in one line and exits with 77,
+# which CTest counts as skipped.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/lib/facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/facts.sh"
+root="$marlune_root"
+build=()
+if [[ "${1:-}" == --build ]]; then
+    build=(--build "${2:?manual.sh: --build needs a build folder}")
+    shift 2
+fi
 out="$(realpath -m "${1:-$root/build/manual}")"
 work="$out/work"
 html="$out/qyx-marlune-manual.html"
@@ -20,7 +30,11 @@ fail() {
     exit 1
 }
 
-"$root/scripts/build-manual.sh" "$out"
+for tool in pandoc weasyprint pdfinfo pdffonts pdfimages pdftoppm pdftotext identify convert; do
+    command -v "$tool" > /dev/null || skip "$tool is not installed (scripts/setup.sh installs it)"
+done
+
+"$root/scripts/build/manual.sh" "${build[@]}" "$out"
 
 echo "=== Pictures ==="
 mapfile -t pictures < <(cat "$root"/docs/manual/[0-9][0-9]-*.md | grep -o '](pictures/[^)]*)' | sed 's/^](\(.*\))$/\1/' | sort -u)

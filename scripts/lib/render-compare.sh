@@ -5,13 +5,13 @@
 # compare_renders OUT NAME RENDER [compare options]
 #   RENDER SETTING IN OUT renders IN into OUT through the other build at SETTING (a list of
 #   marlune-render options); its renders are OUT/NAME-*.wav beside OUT/release-*.wav.
+# shellcheck source=scripts/lib/facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/facts.sh"
 compare_renders() {
-    local root
-    root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-    local out="$1" name="$2" render="$3"
+    local out="$1" name="$2" render="$3" tools plugin
     shift 3
-    local tools="$root/build/release/tools"
-    local plugin="$root/build/release/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3"
+    tools="$(build_fact release MARLUNE_TOOLS_DIR)"
+    plugin="$(build_fact release MARLUNE_VST3)"
 
     rm -rf "$out"
     mkdir -p "$out"

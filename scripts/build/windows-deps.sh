@@ -4,11 +4,11 @@
 # Windows build needs Windows builds of them: made here from Debian's own source packages,
 # at the newest version apt offers for the machine's release (security updates included),
 # installed into DEPS/prefix and kept there until apt offers another version.
-# Usage: build-windows-deps.sh DEPS  (root is needed once, to add the deb-src entry)
+# Usage: windows-deps.sh DEPS  (root is needed once, to add the deb-src entry)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-deps="${1:?usage: build-windows-deps.sh DEPS}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+deps="${1:?usage: windows-deps.sh DEPS}"
 mkdir -p "$deps"
 deps="$(cd "$deps" && pwd)"
 prefix="$deps/prefix"
@@ -43,7 +43,7 @@ source_versions() {
 # same mirror and suites.
 write_deb_src_entries() {
     {
-        echo "# Source packages for the Windows build of Qyx Marlune (scripts/build-windows-deps.sh)."
+        echo "# Source packages for the Windows build of Qyx Marlune (scripts/build/windows-deps.sh)."
         if [[ -f "$source_list" ]]; then
             sed -n -E '/[[:space:]][^[:space:]]+-backports[[:space:]]/!s/^[[:space:]]*deb[[:space:]]+(.*\/debian(-security)?\/?[[:space:]].*)$/deb-src \1/p' "$source_list"
         fi
@@ -73,7 +73,7 @@ write_deb_src_entries() {
     } > "$deb_src_list"
     if ! grep -q '^deb-src' "$deb_src_list"; then
         rm -f "$deb_src_list"
-        echo "build-windows-deps.sh: no Debian mirror found in apt's configuration" >&2
+        echo "windows-deps.sh: no Debian mirror found in apt's configuration" >&2
         exit 1
     fi
     echo "Source entries in $deb_src_list:"
@@ -114,7 +114,7 @@ pick_versions() {
             [[ $can_refresh == false ]] || return 1
             continue
         elif [[ -z "$chosen" ]]; then
-            echo "build-windows-deps.sh: apt cannot fetch any version of $source its indices list (${skipped[*]})" >&2
+            echo "windows-deps.sh: apt cannot fetch any version of $source its indices list (${skipped[*]})" >&2
             exit 1
         fi
         pins+=("$chosen")
@@ -133,16 +133,16 @@ until pick_versions; do
 done
 
 if [[ ${#missing[@]} -gt 0 && $EUID -ne 0 ]]; then
-    echo "build-windows-deps.sh: apt knows no source package ${missing[*]}; run once as root to add" \
+    echo "windows-deps.sh: apt knows no source package ${missing[*]}; run once as root to add" \
         "Debian's source entries ($deb_src_list) and update apt's indices" >&2
     exit 1
 elif [[ ${#missing[@]} -gt 0 ]]; then
-    echo "build-windows-deps.sh: Debian's archive offers no source package ${missing[*]} for this" \
+    echo "windows-deps.sh: Debian's archive offers no source package ${missing[*]} for this" \
         "machine's release (source entries in $deb_src_list); the Windows image libraries cannot be built" >&2
     exit 1
 fi
 for pin in "${skipped[@]}"; do
-    echo "build-windows-deps.sh: WARNING: apt's indices list ${pin/=/ } but the archive does not deliver it;" \
+    echo "windows-deps.sh: WARNING: apt's indices list ${pin/=/ } but the archive does not deliver it;" \
         "taking the newest version it does" >&2
 done
 

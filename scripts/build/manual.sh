@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2034,SC2154 # fact() sets the values by name; the text takes them by name
 # Builds the user manual from docs/manual/ into one HTML page (pictures and fonts inside it) and
 # an A4 PDF, set in Source Sans 3. The pictures are drawn now by the release build's own tools,
 # so they show the product as it is built; the update check's facts are read from its source.
-#   build-manual.sh [OUTDIR]   (default build/manual; writes qyx-marlune-manual.html and .pdf)
+#   manual.sh [--build DIR] [OUTDIR]   (default build/manual; writes qyx-marlune-manual.html and .pdf)
+# With --build, the tools of that release build, built already; else the release flavour's,
+# built first.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/lib/facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/facts.sh"
+root="$marlune_root"
+build=""
+if [[ "${1:-}" == --build ]]; then
+    build="$(realpath "${2:?manual.sh: --build needs a build folder}")"
+    shift 2
+fi
 out="$(realpath -m "${1:-$root/build/manual}")"
 work="$out/work"
-tools="$root/build/release/tools"
-bundle="$root/build/release/QyxMarlune_artefacts/Release/VST3/Qyx Marlune.vst3"
 start=$SECONDS
 
 for tool in pandoc weasyprint; do
-    command -v "$tool" > /dev/null || { echo "build-manual: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+    command -v "$tool" > /dev/null || { echo "manual.sh: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
 done
 
-"$root/scripts/build.sh" release marlune-snapshot marlune-gallery marlune-signal-path marlune-render QyxMarlune_VST3 > /dev/null
+if [[ -z "$build" ]]; then
+    "$root/scripts/build/native.sh" release marlune-snapshot marlune-gallery marlune-signal-path marlune-render QyxMarlune_VST3 > /dev/null
+    build=release
+fi
+load_facts "$build"
+require_built VST3
+tools="$MARLUNE_TOOLS_DIR"
+bundle="$MARLUNE_VST3"
 
 rm -rf "$work"
 mkdir -p "$work/pictures" "$work/fonts"
@@ -41,14 +56,14 @@ cp "$work/demo/demo-picture.png" "$work/pictures/widening.png"
 # --- Facts read from the sources ---------------------------------------------------------------
 # Each must be found as written; when the code changes shape, the manual's text needs a look.
 fact() { # NAME VALUE FILE
-    [[ -n "$2" ]] || { echo "build-manual: cannot find the $1 in $3; check the manual's text against it" >&2; exit 1; }
+    [[ -n "$2" ]] || { echo "manual.sh: cannot find the $1 in $3; check the manual's text against it" >&2; exit 1; }
     printf -v "$1" '%s' "$2"
 }
 checker_h="$root/source/update/CalvenroVersionChecker.h"
 checker="$root/source/update/CalvenroVersionChecker.cpp"
 editor="$root/source/editor/MarluneAudioProcessorEditor.cpp"
 
-fact VERSION "$(sed -n 's/^project (QyxMarlune VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")" CMakeLists.txt
+VERSION="$MARLUNE_VERSION"
 fact server "$(sed -n 's/.*defaultEndpointBase = "\([^"]*\)".*/\1/p' "$checker_h")" "$checker_h"
 fact path "$(sed -n 's/.*getChildURL ("\([^"]*\)").*/\1/p' "$checker")" "$checker"
 fact parameters "$(grep -o 'withParameter ("[a-z_]*", [a-zA-Z]*)' "$checker" | sed 's/withParameter ("\([a-z_]*\)", \([a-zA-Z]*\))/\1=\2/' | tr '\n' ' ')" "$checker"
@@ -66,7 +81,7 @@ for parameter in $parameters; do
     case "${parameter#*=}" in
         productName) value="$PRODUCT_CODE" ;;
         currentVersion) value="$VERSION" ;;
-        *) echo "build-manual: the update request carries '${parameter#*=}', which the manual does not describe" >&2; exit 1 ;;
+        *) echo "manual.sh: the update request carries '${parameter#*=}', which the manual does not describe" >&2; exit 1 ;;
     esac
     query+="${query:+&}${parameter%%=*}=$value"
 done
@@ -85,9 +100,9 @@ VERSION_HISTORY="$(
         elif [[ "$line" =~ ^\ --\ .*\ \ (.*)$ ]]; then
             printf '## %s, %s\n%s\n\n' "$version" "$(LC_ALL=C date -u -d "${BASH_REMATCH[1]}" '+%-d %B %Y')" "$items"
         fi
-    done < "$root/scripts/packaging/changelog"
+    done < "$root/scripts/package/changelog"
 )"
-fact VERSION_HISTORY "$VERSION_HISTORY" scripts/packaging/changelog
+fact VERSION_HISTORY "$VERSION_HISTORY" scripts/package/changelog
 
 # --- Text --------------------------------------------------------------------------------------
 markdown="$work/manual.md"
@@ -96,10 +111,11 @@ for chapter in "$root"/docs/manual/[0-9][0-9]-*.md; do
     echo
 done > "$markdown"
 for name in VERSION PRODUCT_CODE CACHE_HOURS TIMEOUT_SECONDS MAX_ANSWER_KIB CACHE_FILE CACHE_KEYS UPDATE_URL VERSION_HISTORY; do
+    # shellcheck disable=SC2097,SC2098 # the loop's name picks the value; perl gets both
     value="${!name}" name="$name" perl -0pi -e 's/\@$ENV{name}\@/$ENV{value}/g' "$markdown"
 done
 if left="$(grep -o '@[A-Z_]*@' "$markdown" | sort -u | tr '\n' ' ')" && [[ -n "$left" ]]; then
-    echo "build-manual: no value for $left" >&2
+    echo "manual.sh: no value for $left" >&2
     exit 1
 fi
 

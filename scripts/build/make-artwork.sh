@@ -4,10 +4,10 @@
 # into the exact formats the plug-in embeds. Needs ImageMagick and Debian's
 # icc-profiles-free (sRGB profile), plus what fetch-fonts.sh needs.
 #
-#   scripts/make-artwork.sh
+#   scripts/build/make-artwork.sh
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$repo/build/artwork"
 assets="$repo/assets"
 profile="${MARLUNE_SRGB_PROFILE:-/usr/share/color/icc/sRGB.icc}"
@@ -15,7 +15,7 @@ profile="${MARLUNE_SRGB_PROFILE:-/usr/share/color/icc/sRGB.icc}"
 command -v convert >/dev/null || { echo "make-artwork: ImageMagick is needed (apt-get install imagemagick)" >&2; exit 1; }
 [ -f "$profile" ] || { echo "make-artwork: no sRGB profile at $profile (apt-get install icc-profiles-free)" >&2; exit 1; }
 
-"$repo/scripts/fetch-fonts.sh"
+"$repo/scripts/build/fetch-fonts.sh"
 
 cmake -S "$repo/tools/artwork" -B "$build" -G Ninja >/dev/null
 ninja -C "$build" -j2 marlune-artwork

@@ -3,14 +3,15 @@
 # from the pinned npm package, checking the tarball and every font against
 # pinned SHA-256 sums. Does nothing when the fonts are already in place.
 #
-#   scripts/fetch-fonts.sh [destination]     (default: <repo>/deps/fonts)
+#   scripts/build/fetch-fonts.sh [destination]     (default: <repo>/deps/fonts)
 set -euo pipefail
 
-package="source-sans@3.52.0"
-tarball_name="source-sans-3.52.0.tgz"
+version="3.52.0"
+package="source-sans@$version"
+tarball_name="source-sans-$version.tgz"
 tarball_sha256="49cf78ddd79b436591ee696785222b54ff28102922e3d3df297fe382d7fdfa88"
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 manifest="$repo/cmake/SourceSans3.sha256"
 dest="${1:-$repo/deps/fonts}"
 

@@ -5,35 +5,40 @@
 #   qyx-marlune_VERSION_amd64.deb             Debian package (VST3, CLAP, LV2, application, renderer)
 #   QyxMarlune-VERSION-linux-x64.tar.gz       the same programs to copy by hand
 #   SHA256SUMS
-# Each carries the user manual (scripts/build-manual.sh): the PDF, and on Linux the HTML page too.
-# Usage: package.sh  (as root the first time, to install the packaging tools)
+# Each carries the user manual (scripts/build/manual.sh): the PDF, and on Linux the HTML page too.
+# The installer script, man pages and package texts are the files beside this script.
+# Usage: make.sh  (as root the first time, to install the packaging tools)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-here="$root/scripts/packaging"
-dist="$root/dist"
-stage="$root/build/package"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=scripts/lib/packages.sh
+source "$here/../lib/packages.sh"
+root="$marlune_root"
+dist="$package_dist"
+stage="$package_stage"
 start=$SECONDS
 
-version="$(sed -n 's/^project (QyxMarlune VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
-[[ -n "$version" ]] || { echo "package.sh: no version in CMakeLists.txt" >&2; exit 1; }
 maintainer="Calvenro <packages@calvenro.com>"
 # Archives carry the time of the last commit, so the same commit packs the same files.
-export SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
+SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"
+export SOURCE_DATE_EPOCH
 
 clap_targets=(QyxMarlune_CLAP)
 
 "$root/scripts/setup.sh" windows
-"$root/scripts/build.sh" release QyxMarlune_VST3 QyxMarlune_LV2 QyxMarlune_Standalone marlune-render marlune-snapshot "${clap_targets[@]}"
-"$root/scripts/build-windows.sh" QyxMarlune_VST3 "${clap_targets[@]}"
+"$root/scripts/build/native.sh" release QyxMarlune_VST3 QyxMarlune_LV2 QyxMarlune_Standalone marlune-render marlune-snapshot "${clap_targets[@]}"
+"$root/scripts/build/windows.sh" QyxMarlune_VST3 "${clap_targets[@]}"
+load_facts release
+version="$MARLUNE_VERSION"
+package_names "$version"
+windows_vst3="$(build_fact windows MARLUNE_VST3)"
+windows_clap="$(build_fact windows MARLUNE_CLAP)"
 echo "=== Packaging Qyx Marlune $version (builds ready after $((SECONDS - start)) s) ==="
 
-linux="$root/build/release/QyxMarlune_artefacts/Release"
-windows="$root/build/windows/QyxMarlune_artefacts/Release"
 rm -rf "$stage" "$dist"
 mkdir -p "$stage/linux" "$stage/windows" "$dist"
-"$root/scripts/build-manual.sh" "$stage/manual"
-manual="$stage/manual/qyx-marlune-manual"
+"$root/scripts/build/manual.sh" "$stage/manual"
+manual="$package_manual"
 
 # Files and folders as a package installs them, whatever the umask.
 normalise() {
@@ -48,7 +53,7 @@ strip_binary() {
 # The Linux build draws them into its bundle; the Windows bundle takes the same pictures: the
 # Windows check shows both builds paint them identically, and drawing under Wine would make
 # packaging need a Wine set-up.
-snapshots="$linux/VST3/Qyx Marlune.vst3/Contents/Resources/Snapshots"
+snapshots="$MARLUNE_VST3/Contents/Resources/Snapshots"
 
 convert -size 256x256 xc:none -fill '#1c1c1e' -draw 'roundrectangle 0,0 255,255 44,44' \
     \( "$root/assets/calvenro_logo.png" -strip -resize 224x224 \) -gravity center -composite \
@@ -58,14 +63,13 @@ convert "$stage/icon-256.png" -define icon:auto-resize=256,64,48,32,16 "$stage/P
 convert -size 164x314 xc:'#1c1c1e' \( "$root/assets/calvenro_logo.png" -strip -resize 136x \) -gravity center -composite \
     -alpha off -type truecolor "BMP3:$stage/installer-side.bmp"
 
-cp -R "$linux/VST3/Qyx Marlune.vst3" "$stage/linux/"
-cp -R "$linux/LV2/Qyx Marlune.lv2" "$stage/linux/"
-cp "$linux/Standalone/Qyx Marlune" "$stage/linux/qyx-marlune"
-cp "$root/build/release/tools/marlune-render" "$stage/linux/marlune-render"
+cp -R "$MARLUNE_VST3" "$MARLUNE_LV2" "$stage/linux/"
+cp "$MARLUNE_STANDALONE" "$stage/linux/qyx-marlune"
+cp "$MARLUNE_TOOLS_DIR/marlune-render" "$stage/linux/marlune-render"
 binaries=("$stage/linux/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.so" "$stage/linux/Qyx Marlune.lv2/libQyx Marlune.so"
           "$stage/linux/qyx-marlune" "$stage/linux/marlune-render")
 if [[ ${#clap_targets[@]} -gt 0 ]]; then
-    cp "$linux/CLAP/Qyx Marlune.clap" "$stage/linux/"
+    cp "$MARLUNE_CLAP" "$stage/linux/"
     binaries+=("$stage/linux/Qyx Marlune.clap")
 fi
 normalise "$stage/linux"
@@ -74,12 +78,12 @@ for binary in "${binaries[@]}"; do
 done
 chmod 0755 "$stage/linux/qyx-marlune" "$stage/linux/marlune-render"
 
-cp -R "$windows/VST3/Qyx Marlune.vst3" "$stage/windows/"
+cp -R "$windows_vst3" "$stage/windows/"
 mkdir -p "$stage/windows/Qyx Marlune.vst3/Contents/Resources"
 cp -R "$snapshots" "$stage/windows/Qyx Marlune.vst3/Contents/Resources/"
 cp "$stage/PlugIn.ico" "$stage/windows/Qyx Marlune.vst3/"
 printf '[.ShellClassInfo]\r\nIconResource=PlugIn.ico,0\r\n' > "$stage/windows/Qyx Marlune.vst3/desktop.ini"
-[[ ${#clap_targets[@]} -eq 0 ]] || cp "$windows/CLAP/Qyx Marlune.clap" "$stage/windows/"
+[[ ${#clap_targets[@]} -eq 0 ]] || cp "$windows_clap" "$stage/windows/"
 normalise "$stage/windows"
 
 # --- Licence and credits, with the full licence texts ----------------------------------------
@@ -92,10 +96,9 @@ licence_texts() {
 { cat "$root/LICENSE"; licence_texts; } > "$stage/LICENSE.txt"
 
 # The Windows credits name the versions of the libraries built into the plug-in: the image
-# libraries follow Debian's security updates (scripts/build-windows-deps.sh records which).
-windows_sources="$root/build/windows/deps/prefix/.debian-sources"
-[[ -s "$windows_sources" ]] || { echo "package.sh: $windows_sources is missing" >&2; exit 1; }
-read -r png_pin jpeg_pin < "$windows_sources"
+# libraries follow Debian's security updates (scripts/build/windows-deps.sh records which).
+[[ -s "$windows_image_sources" ]] || { echo "make.sh: $windows_image_sources is missing" >&2; exit 1; }
+read -r png_pin jpeg_pin < "$windows_image_sources"
 {
     cat "$root/LICENSE"
     echo
@@ -146,7 +149,7 @@ depends="$(cd "$stage/shlibdeps" && dpkg-shlibdeps -O \
     -e"$deb/usr/bin/qyx-marlune" -e"$deb/usr/bin/marlune-render" \
     -e"$deb/usr/lib/vst3/Qyx Marlune.vst3/Contents/x86_64-linux/Qyx Marlune.so" \
     -e"$deb/usr/lib/lv2/Qyx Marlune.lv2/libQyx Marlune.so" "${shlibs_clap[@]}" 2> "$stage/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')"
-[[ -n "$depends" ]] || { cat "$stage/shlibdeps.log" >&2; echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+[[ -n "$depends" ]] || { cat "$stage/shlibdeps.log" >&2; echo "make.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 cat > "$deb/DEBIAN/control" << EOF
 Package: qyx-marlune
@@ -171,10 +174,10 @@ Description: stereo widener audio plug-in ($summary, standalone)
 EOF
 (cd "$deb" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$deb/DEBIAN/md5sums"
 chmod 0644 "$deb/DEBIAN/control" "$deb/DEBIAN/md5sums"
-dpkg-deb --root-owner-group -Zxz --build "$deb" "$dist/qyx-marlune_${version}_amd64.deb" > /dev/null
+dpkg-deb --root-owner-group -Zxz --build "$deb" "$dist/$deb_file" > /dev/null
 
 # --- Linux tarball ----------------------------------------------------------------------------
-name="QyxMarlune-$version-linux-x64"
+name="$tarball_name"
 mkdir -p "$stage/tar/$name"
 cp -R "$stage/linux/." "$stage/tar/$name/"
 cp "$stage/LICENSE.txt" "$manual.html" "$manual.pdf" "$stage/tar/$name/"
@@ -186,7 +189,7 @@ depends_list="$(sed -e 's/, /\n/g' <<< "$depends" | sed 's/^/    /')" version="$
     "$here/INSTALL-linux.txt" > "$stage/tar/$name/INSTALL.txt"
 chmod 0644 "$stage/tar/$name/LICENSE.txt" "$stage/tar/$name/INSTALL.txt" "$stage/tar/$name"/qyx-marlune-manual.*
 tar -C "$stage/tar" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" \
-    | gzip -9n > "$dist/$name.tar.gz"
+    | gzip -9n > "$dist/$tarball_file"
 
 # --- Windows installer ------------------------------------------------------------------------
 with_clap=()
@@ -198,7 +201,7 @@ makensis -V2 -INPUTCHARSET UTF8 \
     -DMANUAL="$manual.pdf" \
     -DICON="$stage/PlugIn.ico" \
     -DSIDE_BITMAP="$stage/installer-side.bmp" \
-    -DOUTFILE="$dist/QyxMarlune-$version-windows-x64-setup.exe" \
+    -DOUTFILE="$dist/$setup_file" \
     "$here/installer.nsi"
 
 (cd "$dist" && sha256sum -- *.exe *.deb *.tar.gz > SHA256SUMS)

@@ -2,13 +2,16 @@
 # End to end: the standalone app in its own Xvfb display, a knob dragged with xdotool in
 # one-pixel steps, the app's CPU time read from /proc. Prints the CPU per mouse move for
 # each window width and the idle CPU of the open window.
-# Usage: scripts/editor-drag-cpu.sh [build-dir] [widths...]   (default: 500 1320 2640)
+# Usage: scripts/measure/editor-drag-cpu.sh [build-dir] [widths...]   (default: 500 1320 2640)
 set -euo pipefail
 
+# shellcheck source=scripts/lib/facts.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/facts.sh"
 build=${1:-build/release}
 [ $# -gt 0 ] && shift
 widths=${*:-500 1320 2640}
-app="$build/QyxMarlune_artefacts/Release/Standalone/Qyx Marlune"
+load_facts "$(realpath "$build")"
+app="${MARLUNE_STANDALONE:-}"
 [ -x "$app" ] || { echo "editor-drag-cpu: build the standalone app first (cmake --build $build --target QyxMarlune_Standalone)" >&2; exit 1; }
 for tool in xvfb-run xdotool; do
     command -v "$tool" > /dev/null || { echo "editor-drag-cpu: $tool is not installed (scripts/setup.sh)" >&2; exit 1; }
