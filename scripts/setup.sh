@@ -15,6 +15,7 @@ packages=(
     qtractor
     npm
     pandoc weasyprint poppler-utils
+    clang-format
 )
 windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev

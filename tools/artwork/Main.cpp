@@ -1,4 +1,4 @@
-// Renders the plug-in's pictures as lossless PNGs; scripts/make-artwork.sh encodes
+// Renders the plug-in's pictures as lossless PNGs; scripts/build/make-artwork.sh encodes
 // them into the final files in assets/.
 //
 //   marlune-artwork <fonts folder> <output folder>
@@ -58,7 +58,7 @@ int main (int argc, char* argv[])
 
     if (regular == nullptr || semiBold == nullptr || bold == nullptr)
     {
-        std::cerr << "marlune-artwork: Source Sans 3 not found in " << fonts.getFullPathName() << " (run scripts/fetch-fonts.sh)\n";
+        std::cerr << "marlune-artwork: Source Sans 3 not found in " << fonts.getFullPathName() << " (run scripts/build/fetch-fonts.sh)\n";
         return 1;
     }
 

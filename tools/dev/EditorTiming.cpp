@@ -9,7 +9,7 @@
 // which a busy machine inflates far less. Repaints are painted as a window does:
 // the editor's whole tree, into an opaque image the size of the area to update. The
 // --count form makes only those paints, inside countedPaints(), for callgrind
-// (scripts/editor-instructions.sh): instruction counts do not depend on the load.
+// (scripts/measure/editor-instructions.sh): instruction counts do not depend on the load.
 
 #include "EditorFixtures.h"
 #include "MessagePump.h"
