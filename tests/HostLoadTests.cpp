@@ -359,6 +359,15 @@ TEST (HostLoad, Lv2HostLoadsTheBuildsBundleWhateverTheUserInstalled)
         EXPECT_EQ (Lv2Location::otherCopy (naive, bundle, lv2Uri), olderCopy);
     }
 
+    // A loader made in that home refuses, naming the copy that could stand in for the bundle.
+    {
+        const PluginLoader inUserHome (bundle, hostName);
+        EXPECT_TRUE (inUserHome.getProblem().contains (olderCopy.getFullPathName())) << inUserHome.getProblem();
+        juce::String error;
+        EXPECT_EQ (inUserHome.createInstance (error), nullptr);
+        EXPECT_EQ (error, inUserHome.getProblem());
+    }
+
     const auto loader = makeLv2LoaderForTheBuild();
     if (isStandInProblem (*loader))
         GTEST_SKIP() << loader->getProblem();
