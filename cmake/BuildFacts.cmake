@@ -15,7 +15,8 @@ set_target_properties (QyxMarlune_CLAP PROPERTIES JUCE_PLUGIN_ARTEFACT_FILE "$<T
 set (facts "# Written by CMake: what this build makes and where. Source it from bash.\n")
 string (APPEND facts "MARLUNE_VERSION='${PROJECT_VERSION}'\n")
 string (APPEND facts "MARLUNE_BUILD_DIR='${PROJECT_BINARY_DIR}'\n")
-string (APPEND facts "MARLUNE_TOOLS_DIR='${PROJECT_BINARY_DIR}/tools'\n")
+# Where the programs land: tools/, or tools/<config>/ with a multi-config generator.
+string (APPEND facts "MARLUNE_TOOLS_DIR='$<TARGET_FILE_DIR:marlune-render>'\n")
 set (built_formats)
 foreach (format IN ITEMS VST3 CLAP LV2 Standalone)
     if (TARGET QyxMarlune_${format})
