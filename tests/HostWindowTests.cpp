@@ -187,8 +187,8 @@ juce::File screenshotFolder()
 }
 
 /** Each test runs with a fresh display connection and a home of its own, whose
-        version cache answers the update check without a request.
-    */
+    version cache answers the update check without a request.
+*/
 class HostWindowTest : public ::testing::Test
 {
 protected:

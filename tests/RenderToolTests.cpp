@@ -163,8 +163,8 @@ juce::StringArray correlationFigures (const juce::String& report)
 }
 
 /** The plotted points of one goniometer as read back from the picture: the coloured pixels
-        in its square (everything else there is grey), and how far they spread from its centre.
-    */
+    in its square (everything else there is grey), and how far they spread from its centre.
+*/
 struct ScopeReading
 {
     int points = 0;

@@ -10,8 +10,8 @@
 namespace FrameworkNumbers
 {
 /** True when one of the numbers in the text has an exponent of more than four digits
-        (leading zeros aside) or, with json set, more than 18 digits before its point. With json
-        set, quoted strings are skipped: only numbers outside them are parsed as numbers.
-    */
+    (leading zeros aside) or, with json set, more than 18 digits before its point. With json
+    set, quoted strings are skipped: only numbers outside them are parsed as numbers.
+*/
 bool holdsOverlongNumber (const char* text, size_t numBytes, bool json) noexcept;
 } // namespace FrameworkNumbers

@@ -9,8 +9,8 @@
 namespace Utf8Check
 {
 /** True when the numBytes bytes at text are well-formed UTF-8: every sequence complete,
-        its continuation bytes in range, in its shortest form, and no surrogate or code point
-        above U+10FFFF. A zero byte is an ordinary character here.
-    */
+    its continuation bytes in range, in its shortest form, and no surrogate or code point
+    above U+10FFFF. A zero byte is an ordinary character here.
+*/
 bool isValid (const char* text, size_t numBytes) noexcept;
 } // namespace Utf8Check

@@ -9,14 +9,14 @@
 namespace DownloadAddress
 {
 /** True for an http or https address (in any case) with a host, made only of characters a
-        URI may hold, less '$', which the shell would expand inside its quotes. A character
-        beyond ASCII is refused: toUri() turns an address holding one into one that may pass.
-    */
+    URI may hold, less '$', which the shell would expand inside its quotes. A character
+    beyond ASCII is refused: toUri() turns an address holding one into one that may pass.
+*/
 bool isWebPage (const juce::String& address);
 
 /** The URI an IRI stands for (RFC 3987, section 3.1): each character beyond ASCII becomes
-        its UTF-8 bytes as %XX escapes with capital hex digits. ASCII stays as it is, a space
-        and escapes already there among it.
-    */
+    its UTF-8 bytes as %XX escapes with capital hex digits. ASCII stays as it is, a space
+    and escapes already there among it.
+*/
 juce::String toUri (const juce::String& iri);
 } // namespace DownloadAddress

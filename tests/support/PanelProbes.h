@@ -60,9 +60,9 @@ inline bool isRed (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 6
 inline bool isBluish (juce::Colour c) { return c.getBlue() > c.getRed() + 10 && c.getBlue() > c.getGreen() + 10; }
 
 /** Frame, corners and the view's own marks: the front face's blue, the logo white
-        or red, the rear picture's neutral grey, the red notice strip, the plain
-        backdrop beside the warning card.
-    */
+    or red, the rear picture's neutral grey, the red notice strip, the plain
+    backdrop beside the warning card.
+*/
 inline ::testing::AssertionResult showsPanel (const juce::Image& picture, View view)
 {
     if (! picture.isValid())

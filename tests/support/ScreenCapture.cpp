@@ -12,10 +12,10 @@ Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 int ignoreError (Display*, XErrorEvent*) { return 0; }
 
 /** What a GUI host does before it opens any window, and what JUCE does only inside
-        a JUCEApplication: thread-safe Xlib, and X errors ignored rather than fatal.
-        Without a window manager JUCE sets window-manager properties whose atoms do not
-        exist, which Xlib's default handler would answer by ending the process.
-    */
+    a JUCEApplication: thread-safe Xlib, and X errors ignored rather than fatal.
+    Without a window manager JUCE sets window-manager properties whose atoms do not
+    exist, which Xlib's default handler would answer by ending the process.
+*/
 void prepareXlibAsAHostDoes()
 {
     static std::once_flag once;

@@ -463,8 +463,8 @@ int render (const Options& options)
 
 //==============================================================================
 /** A few seconds of plucked notes over a soft pad, with the two channels voiced
-        differently, so that there is a stereo image to widen.
-    */
+    differently, so that there is a stereo image to widen.
+*/
 void writeDemoClip (const juce::File& file, double sampleRate, double seconds)
 {
     const auto frames = (int) (seconds * sampleRate);
