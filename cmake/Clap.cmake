@@ -20,7 +20,9 @@ set (clap_sources
     ClapMessageLoop.cpp
     ClapMessageLoop.h
     ClapPlugin.cpp
-    ClapPlugin.h)
+    ClapPlugin.h
+    EditorEventQueue.cpp
+    EditorEventQueue.h)
 list (TRANSFORM clap_sources PREPEND "${PROJECT_SOURCE_DIR}/source/formats/clap/")
 
 add_library (QyxMarlune_CLAP MODULE)

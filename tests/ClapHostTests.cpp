@@ -13,6 +13,7 @@
 #include "XErrorHandling.h"
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -299,11 +300,22 @@ TEST (ClapHost, ParametersMatchTheVst3)
             EXPECT_EQ (juce::String (text), vst3Parameter->getText ((float) normalised, 64)) << normalised;
         }
 
-        // Texts a user types, good and bad: the same value as the VST3 takes from them.
-        for (const auto* typed : { "1", "10", "5.5", "7", "3.25", "0", "11", "-4", "On", "Off", "", "loud", "1e3", "nan" })
+        // Texts a user types: what says a value gives the VST3's value for it; what says none is
+        // refused, so that the host keeps what the user had (the VST3 reads it as the lowest).
+        const char* const meaningless[] = { "", "loud", "nan", "inf", "-", "." };
+        for (const auto* typed : { "1", "10", "5.5", "7", "3.25", "0", "11", "-4", " 6 ", "1e3", "On", "Off", "", "loud", "nan", "inf", "-", "." })
         {
+            const auto isWord = juce::String (typed) == "On" || juce::String (typed) == "Off";
+            const auto saysNothing = std::any_of (std::begin (meaningless), std::end (meaningless), [&] (const char* t)
+                                                  { return std::strcmp (t, typed) == 0; })
+                                     || (isWord && ! expected[i].stepped);
             double fromText = -1.0;
-            EXPECT_TRUE (params->text_to_value (&plugin, info.id, typed, &fromText));
+            EXPECT_EQ (params->text_to_value (&plugin, info.id, typed, &fromText), ! saysNothing) << "'" << typed << "'";
+            if (saysNothing)
+            {
+                EXPECT_EQ (fromText, -1.0) << "'" << typed << "'";
+                continue;
+            }
             EXPECT_EQ ((float) fromText, vst3Parameter->getValueForText (typed)) << "'" << typed << "'";
             EXPECT_TRUE (fromText >= 0.0 && fromText <= 1.0) << "'" << typed << "' gives " << fromText;
         }

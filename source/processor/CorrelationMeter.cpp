@@ -29,6 +29,16 @@ void CorrelationMeter::reset() noexcept
     signalPresent = false;
 }
 
+void CorrelationMeter::settle() noexcept
+{
+    jassert (! isSignalPresent());
+    // The averages decay to zero (subnormals flushed), the silence count stops past the hold.
+    avgLR = avgLL = avgRR = 0.0f;
+    smoothedCorrelation = 0.0f;
+    silentSamples = holdSamples + 1;
+    correlation = 0.0f;
+}
+
 void CorrelationMeter::process (const float* left, const float* right, int numSamples) noexcept
 {
     // Locals, so that the averages stay in registers while the loop stores the published values.

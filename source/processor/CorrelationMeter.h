@@ -20,6 +20,10 @@ public:
     /** Forgets the measurement: no signal, correlation 0. */
     void reset() noexcept;
 
+    /** Jumps to where silence of any length leaves the measurement. Only once the signal has
+        gone: it changes nothing the lamp shows. */
+    void settle() noexcept;
+
     /** Updates the measurement with output samples just written, one frame at a time. */
     void process (const float* left, const float* right, int numSamples) noexcept;
 

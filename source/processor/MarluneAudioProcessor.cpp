@@ -244,9 +244,58 @@ void MarluneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     meter.prepare (sampleRate);
     stereo = getTotalNumInputChannels() >= 2 && getTotalNumOutputChannels() >= 2;
+    silentInputFrames = 0;
 }
 
 void MarluneAudioProcessor::releaseResources() {}
+
+void MarluneAudioProcessor::reset() noexcept
+{
+    leftDelay.reset();
+    rightDelay.reset();
+
+    const auto targets = computeTargets();
+    wetGain.setCurrentAndTargetValue (targets.wet);
+    dryGain.setCurrentAndTargetValue (targets.dry);
+    sideScale.setCurrentAndTargetValue (targets.side);
+
+    meter.reset();
+    silentInputFrames = 0;
+}
+
+bool MarluneAudioProcessor::restIfSilent() noexcept
+{
+    // Once the delay lines hold nothing but the silence pushed into them, silent input gives
+    // exactly silent output.
+    const auto flushed = silentInputFrames > juce::jmax (leftDelay.getMaximumDelayInSamples(), rightDelay.getMaximumDelayInSamples()) + 4;
+    const auto ramping = wetGain.isSmoothing() || dryGain.isSmoothing() || sideScale.isSmoothing();
+
+    if (! flushed || ramping || meter.isSignalPresent())
+        return false;
+
+    meter.settle();
+    return true;
+}
+
+void MarluneAudioProcessor::countSilentInput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    auto trailing = numSamples;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        auto silent = 0;
+
+        while (silent < trailing && samples[numSamples - 1 - silent] == 0.0f)
+            ++silent;
+
+        trailing = silent;
+    }
+
+    constexpr auto ceiling = std::numeric_limits<int>::max() / 2;
+    silentInputFrames = trailing == numSamples ? juce::jmin (ceiling, silentInputFrames + numSamples) : trailing;
+}
 
 void MarluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -254,6 +303,7 @@ void MarluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto isStereoBlock = buffer.getNumChannels() >= 2;
     stereo.store (isStereoBlock, std::memory_order_relaxed);
+    countSilentInput (buffer);
 
     if (! isStereoBlock)
         return;

@@ -20,6 +20,16 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+
+    /** Starts afresh as after prepareToPlay: silent delay lines, gains at their targets, meters
+        reset. Allocates nothing, so hosts may call it on the audio thread. */
+    void reset() noexcept override;
+
+    /** True when the output stays exactly silent for as long as the input does, with the gains
+        and meters at rest: a host may then stop calling processBlock until input returns. The
+        meters are brought to where any length of silence leaves them, so that sleeping and
+        processing silence look the same. Audio thread only. */
+    bool restIfSilent() noexcept;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
 
@@ -64,6 +74,7 @@ private:
     };
 
     GainTargets computeTargets() const noexcept;
+    void countSilentInput (const juce::AudioBuffer<float>&) noexcept;
 
     FractionalDelayLine leftDelay;
     FractionalDelayLine rightDelay;
@@ -78,6 +89,9 @@ private:
 
     std::atomic<bool> stereo { true };
     CorrelationMeter meter;
+
+    // Input frames, up to the last block's end, that were exactly silent on every channel.
+    int silentInputFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarluneAudioProcessor)
 };

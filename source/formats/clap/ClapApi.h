@@ -125,4 +125,35 @@ extern "C"
 
     // The port type of the surround extension, which hosts may name in a request.
     static constexpr char CLAP_PORT_SURROUND[] = "surround";
+
+    // clap.remote-controls: pages of up to eight parameters for a hardware controller. Hosts ask
+    // by the stable id or by the older one; the interface is the same.
+    static constexpr char CLAP_EXT_REMOTE_CONTROLS[] = "clap.remote-controls/2";
+    static constexpr char CLAP_EXT_REMOTE_CONTROLS_COMPAT[] = "clap.remote-controls.draft/2";
+
+    enum
+    {
+        CLAP_REMOTE_CONTROLS_COUNT = 8
+    };
+
+    typedef struct clap_remote_controls_page
+    {
+        char section_name[CLAP_NAME_SIZE];
+        clap_id page_id;
+        char page_name[CLAP_NAME_SIZE];
+        clap_id param_ids[CLAP_REMOTE_CONTROLS_COUNT];
+        bool is_for_preset;
+    } clap_remote_controls_page_t;
+
+    typedef struct clap_plugin_remote_controls
+    {
+        uint32_t (CLAP_ABI* count) (const clap_plugin_t* plugin);
+        bool (CLAP_ABI* get) (const clap_plugin_t* plugin, uint32_t page_index, clap_remote_controls_page_t* page);
+    } clap_plugin_remote_controls_t;
+
+    typedef struct clap_host_remote_controls
+    {
+        void (CLAP_ABI* changed) (const clap_host_t* host);
+        void (CLAP_ABI* suggest_page) (const clap_host_t* host, clap_id page_id);
+    } clap_host_remote_controls_t;
 }

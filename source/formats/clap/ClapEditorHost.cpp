@@ -10,6 +10,7 @@ ClapEditorHost::ClapEditorHost (juce::AudioProcessorEditor* editorToShow, const 
 {
     jassert (editor != nullptr);
     editor->setOpaque (true);
+    hostSize = editor->getLocalBounds();
     editor->addComponentListener (this);
 }
 
@@ -80,42 +81,43 @@ bool ClapEditorHost::adjustSize (uint32_t& width, uint32_t& height) const
     if (! canResize())
         return getSize (width, height);
 
+    const auto* constrainer = editor->getConstrainer();
+    if (constrainer == nullptr)
+        return true;
+
     const auto scale = getDisplayScale();
-    auto w = (double) width / scale, h = (double) height / scale;
+    const auto minW = constrainer->getMinimumWidth() * scale, maxW = constrainer->getMaximumWidth() * scale;
+    const auto minH = constrainer->getMinimumHeight() * scale, maxH = constrainer->getMaximumHeight() * scale;
 
-    if (const auto* constrainer = editor->getConstrainer())
+    if (const auto ratio = constrainer->getFixedAspectRatio(); ratio > 0.0)
     {
-        const auto minW = (double) constrainer->getMinimumWidth(), maxW = (double) constrainer->getMaximumWidth();
-        const auto minH = (double) constrainer->getMinimumHeight(), maxH = (double) constrainer->getMaximumHeight();
-
-        if (const auto ratio = constrainer->getFixedAspectRatio(); ratio > 0.0)
-        {
-            w = juce::jlimit (juce::jmax (minW, minH * ratio), juce::jmin (maxW, maxH * ratio), juce::jmin (w, h * ratio));
-            h = w / ratio;
-        }
-        else
-        {
-            w = juce::jlimit (minW, maxW, w);
-            h = juce::jlimit (minH, maxH, h);
-        }
+        // Whole heights and the width they give: the answer is of the ratio, within the limits,
+        // and adjusting it again leaves it as it is.
+        const auto lowest = std::ceil (juce::jmax (minH, minW / ratio) - 1.0e-6);
+        const auto highest = std::floor (juce::jmin (maxH, maxW / ratio) + 1.0e-6);
+        const auto h = juce::jlimit (lowest, juce::jmax (lowest, highest), std::floor (juce::jmin ((double) height, (double) width / ratio) + 1.0e-6));
+        width = (uint32_t) juce::roundToInt (h * ratio);
+        height = (uint32_t) h;
+        return true;
     }
 
-    width = (uint32_t) juce::roundToInt (w * scale);
-    height = (uint32_t) juce::roundToInt (h * scale);
+    width = (uint32_t) juce::roundToInt (juce::jlimit (minW, maxW, (double) width));
+    height = (uint32_t) juce::roundToInt (juce::jlimit (minH, maxH, (double) height));
     return true;
 }
 
 bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
 {
+    uint32_t adjustedWidth = width, adjustedHeight = height;
+    if (! adjustSize (adjustedWidth, adjustedHeight) || adjustedWidth != width || adjustedHeight != height)
+        return false;
     if (! canResize())
-    {
-        uint32_t w = 0, h = 0;
-        return getSize (w, h) && w == width && h == height;
-    }
+        return true;
 
     const auto scale = getDisplayScale();
     const juce::ScopedValueSetter<bool> ours (settingSize, true);
     editor->setSize (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
+    hostSize = editor->getLocalBounds();
     return true;
 }
 
@@ -146,11 +148,19 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
 
 void ClapEditorHost::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    // The editor's own resize corner: the host's frame follows.
-    if (! wasResized || settingSize || hostGui == nullptr || hostGui->request_resize == nullptr)
+    if (! wasResized || settingSize || editor->getLocalBounds() == hostSize)
         return;
 
+    // The editor's own resize corner: the host's frame follows, or, where the host refuses, the
+    // editor goes back to the frame's size.
     uint32_t width = 0, height = 0;
     getSize (width, height);
-    hostGui->request_resize (&host, width, height);
+    if (hostGui != nullptr && hostGui->request_resize != nullptr && hostGui->request_resize (&host, width, height))
+    {
+        hostSize = editor->getLocalBounds();
+        return;
+    }
+
+    const juce::ScopedValueSetter<bool> ours (settingSize, true);
+    editor->setSize (hostSize.getWidth(), hostSize.getHeight());
 }

@@ -23,6 +23,7 @@ public:
     bool getResizeHints (clap_gui_resize_hints&) const;
     /** Brings the size within the editor's limits: the largest size of its aspect ratio that fits. */
     bool adjustSize (uint32_t& width, uint32_t& height) const;
+    /** Takes only a size that adjustSize leaves as it is. */
     bool setSize (uint32_t width, uint32_t height);
     bool setParent (const clap_window&);
     bool setVisible (bool);
@@ -34,6 +35,7 @@ private:
     const clap_host& host;
     const clap_host_gui* hostGui = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Rectangle<int> hostSize; // the size of the host's frame, in the editor's units
     bool settingSize = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapEditorHost)

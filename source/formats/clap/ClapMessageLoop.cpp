@@ -22,6 +22,8 @@ ClapMessageLoop::ClapMessageLoop (const clap_host& hostIn)
 {
     hostFds = static_cast<const clap_host_posix_fd_support*> (host.get_extension (&host, CLAP_EXT_POSIX_FD_SUPPORT));
     hostTimers = static_cast<const clap_host_timer_support*> (host.get_extension (&host, CLAP_EXT_TIMER_SUPPORT));
+    if (hostTimers != nullptr && (hostTimers->register_timer == nullptr || hostTimers->unregister_timer == nullptr))
+        hostTimers = nullptr;
 
     if (hostFds != nullptr && hostFds->register_fd != nullptr && hostFds->unregister_fd != nullptr)
     {
@@ -31,8 +33,12 @@ ClapMessageLoop::ClapMessageLoop (const clap_host& hostIn)
     }
 
     hostFds = nullptr;
-    if (hostTimers != nullptr && hostTimers->register_timer != nullptr
-        && ! hostTimers->register_timer (&host, pollingPeriodMs, &timer))
+    startPolling();
+}
+
+void ClapMessageLoop::startPolling()
+{
+    if (timer == CLAP_INVALID_ID && hostTimers != nullptr && ! hostTimers->register_timer (&host, pollingPeriodMs, &timer))
         timer = CLAP_INVALID_ID;
 }
 
@@ -51,7 +57,7 @@ ClapMessageLoop::~ClapMessageLoop()
 
 bool ClapMessageLoop::isDriven() const noexcept
 {
-    return hostFds != nullptr || timer != CLAP_INVALID_ID;
+    return timer != CLAP_INVALID_ID || (hostFds != nullptr && ! fdRefused);
 }
 
 void ClapMessageLoop::fdCallbacksChanged()
@@ -65,11 +71,19 @@ void ClapMessageLoop::fdCallbacksChanged()
 
     std::vector<int> kept;
     for (const auto fd : wanted)
+    {
         if (std::find (registeredFds.begin(), registeredFds.end(), fd) != registeredFds.end()
             || hostFds->register_fd (&host, fd, CLAP_POSIX_FD_READ))
             kept.push_back (fd);
+        else
+            fdRefused = true;
+    }
 
     registeredFds = std::move (kept);
+
+    // The timer polls every descriptor, so those the host did take may stay with it.
+    if (fdRefused)
+        startPolling();
 }
 
 void ClapMessageLoop::onFd (int fd)

@@ -13,7 +13,9 @@
 /** Runs the framework's message loop on the host's main thread. On Windows the host's own
     message loop already does. On Linux the framework waits on file descriptors (its message
     queue, the X display) which no thread of ours polls inside a host: they go to the host through
-    clap.posix-fd-support, and with a host that lacks it a clap.timer-support timer polls them.
+    clap.posix-fd-support, and with a host that lacks it, or refuses one of them (some keep one
+    table for the process, and the descriptors are the same for every instance), a
+    clap.timer-support timer polls them.
 */
 class ClapMessageLoop
 #if JUCE_LINUX || JUCE_BSD
@@ -37,11 +39,13 @@ public:
 private:
 #if JUCE_LINUX || JUCE_BSD
     void fdCallbacksChanged() override;
+    void startPolling();
 
     const clap_host& host;
     const clap_host_posix_fd_support* hostFds = nullptr;
     const clap_host_timer_support* hostTimers = nullptr;
     std::vector<int> registeredFds;
+    bool fdRefused = false;
     clap_id timer = CLAP_INVALID_ID;
 #endif
 

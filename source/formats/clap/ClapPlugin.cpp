@@ -3,6 +3,7 @@
 #include "ClapEditorHost.h"
 #include "ClapMessageLoop.h"
 #include "processor/MarluneAudioProcessor.h"
+#include "processor/ParameterIDs.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,12 @@ const char* features[] = { CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE
 
 // Saved states are a few hundred bytes; anything near this is no state of ours.
 constexpr size_t largestState = 1 << 20;
+
+bool isBypass (const juce::AudioProcessorParameter& parameter)
+{
+    const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter);
+    return withId != nullptr && withId->paramID == ParameterIDs::bypass.getParamID();
+}
 
 // The id the framework's VST3 wrapper gives the parameter, so that both formats share them.
 clap_id idOf (const juce::AudioProcessorParameter& parameter, int index)
@@ -36,6 +43,39 @@ juce::AudioChannelSet channelSetOf (uint32_t channels, const char* type)
     if (type != nullptr && std::strcmp (type, CLAP_PORT_STEREO) == 0)
         return channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet();
     return juce::AudioChannelSet::discreteChannels ((int) juce::jmin (channels, 64u));
+}
+
+// Whether a typed text says anything: a number first ("5.5", "-2", "7 dB"), or for a switch one
+// of its words. The parameters read any text, "abc" as their lowest value, but a host that is
+// told so keeps what the user had.
+bool saysSomething (const juce::AudioProcessorParameter& parameter, const juce::String& typed)
+{
+    const auto text = typed.trim();
+    if (parameter.isBoolean())
+        for (const auto* word : { "on", "off", "yes", "no", "true", "false" })
+            if (text.equalsIgnoreCase (word))
+                return true;
+
+    auto p = text.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    const auto digitAt = [] (juce::String::CharPointerType c)
+    { return *c >= '0' && *c <= '9'; };
+    return (digitAt (p) || (*p == '.' && digitAt (p + 1))) && std::isfinite (text.getDoubleValue());
+}
+
+// Events for one note, key, channel or port: the parameters take none (their flags say so).
+bool isForEverything (const clap_event_param_value& event) noexcept
+{
+    return event.note_id == -1 && event.port_index == -1 && event.channel == -1 && event.key == -1;
+}
+
+bool isSilent (const float* samples, uint32_t frames) noexcept
+{
+    for (uint32_t i = 0; i < frames; ++i)
+        if (samples[i] != 0.0f)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -70,7 +110,7 @@ ClapPlugin::ClapPlugin (const clap_host& hostIn, const clap_plugin_descriptor& d
     { return true; };
     plugin.stop_processing = [] (const clap_plugin*) {};
     plugin.reset = [] (const clap_plugin* p)
-    { from (p).processor->reset(); };
+    { from (p).reset(); };
     plugin.process = [] (const clap_plugin* p, const clap_process* data)
     { return data != nullptr ? from (p).process (*data) : CLAP_PROCESS_ERROR; };
     plugin.get_extension = [] (const clap_plugin* p, const char* id)
@@ -90,6 +130,7 @@ ClapPlugin::~ClapPlugin()
     }
     processor.reset();
     messageLoop.reset();
+    framework.reset();
 }
 
 ClapPlugin& ClapPlugin::from (const clap_plugin* p) noexcept
@@ -99,6 +140,10 @@ ClapPlugin& ClapPlugin::from (const clap_plugin* p) noexcept
 
 bool ClapPlugin::init()
 {
+    if (processor != nullptr)
+        return false;
+
+    framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     hostParams = static_cast<const clap_host_params*> (host.get_extension (&host, CLAP_EXT_PARAMS));
     hostLog = static_cast<const clap_host_log*> (host.get_extension (&host, CLAP_EXT_LOG));
 
@@ -116,11 +161,10 @@ bool ClapPlugin::init()
         entry->id = idOf (*all[i], i);
         parameters.push_back (std::move (entry));
     }
+    editorEvents = std::make_unique<EditorEventQueue> ((int) parameters.size());
     processor->addListener (this);
 
     messageLoop = std::make_unique<ClapMessageLoop> (host);
-    if (! messageLoop->isDriven())
-        log (CLAP_LOG_WARNING, "the host offers neither file descriptor nor timer support: the editor will not update");
     return true;
 }
 
@@ -143,6 +187,12 @@ void ClapPlugin::deactivate()
     active = false;
 }
 
+void ClapPlugin::reset() noexcept
+{
+    if (active)
+        processor->reset();
+}
+
 clap_process_status ClapPlugin::process (const clap_process& data) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -151,7 +201,7 @@ clap_process_status ClapPlugin::process (const clap_process& data) noexcept
     const auto frames = (int) juce::jmin (data.frames_count, (uint32_t) std::numeric_limits<int>::max());
     if (frames > 0 && data.audio_outputs_count > 0 && data.audio_outputs != nullptr)
     {
-        const auto& out = data.audio_outputs[0];
+        auto& out = data.audio_outputs[0];
         if (out.data32 == nullptr)
             return CLAP_PROCESS_ERROR;
 
@@ -173,6 +223,17 @@ clap_process_status ClapPlugin::process (const clap_process& data) noexcept
 
         for (uint32_t c = (uint32_t) channels; c < out.channel_count; ++c)
             juce::FloatVectorOperations::clear (out.data32[c], frames);
+
+        // Channels of exact silence are marked, so that a host may skip them.
+        uint64_t silentChannels = 0;
+        for (uint32_t c = 0; c < juce::jmin (out.channel_count, 64u); ++c)
+            if (isSilent (out.data32[c], (uint32_t) frames))
+                silentChannels |= uint64_t { 1 } << c;
+        out.constant_mask = silentChannels;
+
+        const auto allSilent = out.channel_count <= 64 && silentChannels == (out.channel_count == 64 ? ~uint64_t { 0 } : (uint64_t { 1 } << out.channel_count) - 1);
+        sendEditorEvents (data.out_events);
+        return allSilent && processor->restIfSilent() ? CLAP_PROCESS_SLEEP : CLAP_PROCESS_CONTINUE;
     }
 
     sendEditorEvents (data.out_events);
@@ -190,7 +251,15 @@ ClapPlugin::Parameter* ClapPlugin::findParameter (clap_id id) noexcept
 
 void ClapPlugin::setFromHost (Parameter& entry, double value) noexcept
 {
-    const auto newValue = (float) juce::jlimit (0.0, 1.0, value);
+    auto newValue = (float) juce::jlimit (0.0, 1.0, value);
+
+    // A stepped parameter holds whole steps, whatever a host sends.
+    if (entry.parameter->isDiscrete())
+    {
+        const auto last = (float) juce::jmax (1, entry.parameter->getNumSteps() - 1);
+        newValue = (float) juce::roundToInt (newValue * last) / last;
+    }
+
     if (entry.parameter->getValue() == newValue)
         return;
 
@@ -233,7 +302,7 @@ void ClapPlugin::takeHostEvents (const clap_input_events* events) noexcept
             continue;
 
         const auto& event = *reinterpret_cast<const clap_event_param_value*> (header);
-        if (auto* entry = findParameter (event.param_id); entry != nullptr && std::isfinite (event.value))
+        if (auto* entry = findParameter (event.param_id); entry != nullptr && std::isfinite (event.value) && isForEverything (event))
             entry->pendingValue = event.value;
     }
 
@@ -247,38 +316,33 @@ void ClapPlugin::sendEditorEvents (const clap_output_events* out) noexcept
     if (out == nullptr || out->try_push == nullptr)
         return;
 
-    auto push = [&] (uint16_t type, const Parameter& entry)
-    {
-        if (type == CLAP_EVENT_PARAM_VALUE)
+    editorEvents->takeAll (
+        [&] (const EditorEventQueue::Event& editorEvent)
         {
-            clap_event_param_value event {};
-            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
-            event.param_id = entry.id;
-            event.note_id = -1;
-            event.port_index = -1;
-            event.channel = -1;
-            event.key = -1;
-            event.value = (double) entry.parameter->getValue();
-            out->try_push (out, &event.header);
-        }
-        else
-        {
-            clap_event_param_gesture event {};
-            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
-            event.param_id = entry.id;
-            out->try_push (out, &event.header);
-        }
-    };
-
-    for (auto& entry : parameters)
-    {
-        if (entry->gestureBegan.exchange (false))
-            push (CLAP_EVENT_PARAM_GESTURE_BEGIN, *entry);
-        if (entry->changed.exchange (false))
-            push (CLAP_EVENT_PARAM_VALUE, *entry);
-        if (entry->gestureEnded.exchange (false))
-            push (CLAP_EVENT_PARAM_GESTURE_END, *entry);
-    }
+            const auto id = parameters[(size_t) editorEvent.index]->id;
+            if (editorEvent.type == EditorEventQueue::Type::value)
+            {
+                clap_event_param_value event {};
+                event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+                event.param_id = id;
+                event.note_id = -1;
+                event.port_index = -1;
+                event.channel = -1;
+                event.key = -1;
+                event.value = (double) editorEvent.value;
+                out->try_push (out, &event.header);
+            }
+            else
+            {
+                clap_event_param_gesture event {};
+                const auto type = editorEvent.type == EditorEventQueue::Type::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
+                event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, (uint16_t) type, 0 };
+                event.param_id = id;
+                out->try_push (out, &event.header);
+            }
+        },
+        [this] (int index) noexcept
+        { return parameters[(size_t) index]->parameter->getValue(); });
 }
 
 void ClapPlugin::requestFlush() const
@@ -287,28 +351,36 @@ void ClapPlugin::requestFlush() const
         hostParams->request_flush (&host);
 }
 
-void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
+void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
 {
-    if (isNotifying() || ! juce::isPositiveAndBelow (index, (int) parameters.size()))
+    if (isNotifying())
         return;
-    parameters[(size_t) index]->changed = true;
+    editorEvents->push (EditorEventQueue::Type::value, index, value);
     requestFlush();
 }
 
 void ClapPlugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    if (! juce::isPositiveAndBelow (index, (int) parameters.size()))
-        return;
-    parameters[(size_t) index]->gestureBegan = true;
+    editorEvents->push (EditorEventQueue::Type::gestureBegin, index, 0.0f);
     requestFlush();
 }
 
 void ClapPlugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
-    if (! juce::isPositiveAndBelow (index, (int) parameters.size()))
-        return;
-    parameters[(size_t) index]->gestureEnded = true;
+    editorEvents->push (EditorEventQueue::Type::gestureEnd, index, 0.0f);
     requestFlush();
+}
+
+bool ClapPlugin::valueForText (const Parameter& entry, const char* display, double& value) const
+{
+    const auto text = juce::String::fromUTF8 (display).trim();
+    if (! saysSomething (*entry.parameter, text))
+        return false;
+    const auto fromText = (double) entry.parameter->getValueForText (text);
+    if (! std::isfinite (fromText))
+        return false;
+    value = juce::jlimit (0.0, 1.0, fromText);
+    return true;
 }
 
 //==============================================================================
@@ -387,6 +459,10 @@ bool ClapPlugin::loadState (const clap_istream& stream)
         }
     }
 
+    // Host values whose listeners are not yet told would otherwise stand: the value tree takes
+    // a loaded value equal to what it last heard as no change.
+    tellListenersOfHostValues();
+
     // The loaded values reach the host through the rescan below, not as edits to record.
     const ScopedNotification notification (*this);
     if (! processor->restoreState (block.getData(), (int) block.getSize()))
@@ -394,6 +470,24 @@ bool ClapPlugin::loadState (const clap_istream& stream)
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
+    return true;
+}
+
+bool ClapPlugin::createEditor (const char* api, bool isFloating)
+{
+    if (! ClapEditorHost::isApiSupported (api, isFloating) || editor != nullptr)
+        return false;
+
+    if (! messageLoop->isDriven())
+    {
+        log (CLAP_LOG_ERROR, "no editor: the host offers neither file descriptor nor timer support, so it would never update");
+        return false;
+    }
+
+    auto* created = processor->createEditorIfNeeded();
+    if (created == nullptr)
+        return false;
+    editor = std::make_unique<ClapEditorHost> (created, host);
     return true;
 }
 
@@ -412,6 +506,8 @@ const void* ClapPlugin::getExtension (const char* id) const noexcept
         { CLAP_EXT_CONFIGURABLE_AUDIO_PORTS, &configurableAudioPorts },
         { CLAP_EXT_CONFIGURABLE_AUDIO_PORTS_COMPAT, &configurableAudioPorts },
         { CLAP_EXT_PARAMS, &params },
+        { CLAP_EXT_REMOTE_CONTROLS, &remoteControls },
+        { CLAP_EXT_REMOTE_CONTROLS_COMPAT, &remoteControls },
         { CLAP_EXT_STATE, &state },
         { CLAP_EXT_LATENCY, &latency },
         { CLAP_EXT_TAIL, &tail },
@@ -490,7 +586,8 @@ const clap_plugin_params ClapPlugin::params {
         *info = {};
         info->id = entry.id;
         info->flags = (entry.parameter->isAutomatable() ? (clap_param_info_flags) CLAP_PARAM_IS_AUTOMATABLE : 0u)
-                      | (entry.parameter->isDiscrete() ? (clap_param_info_flags) CLAP_PARAM_IS_STEPPED : 0u);
+                      | (entry.parameter->isDiscrete() ? (clap_param_info_flags) CLAP_PARAM_IS_STEPPED : 0u)
+                      | (isBypass (*entry.parameter) ? (clap_param_info_flags) CLAP_PARAM_IS_BYPASS : 0u);
         entry.parameter->getName ((int) sizeof (info->name) - 1).copyToUTF8 (info->name, sizeof (info->name));
         info->min_value = 0.0;
         info->max_value = 1.0;
@@ -515,18 +612,35 @@ const clap_plugin_params ClapPlugin::params {
     },
     [] (const clap_plugin* p, clap_id id, const char* display, double* value)
     {
-        const auto* entry = from (p).findParameter (id);
-        if (entry == nullptr || display == nullptr || value == nullptr)
-            return false;
-        const auto fromText = (double) entry->parameter->getValueForText (juce::String::fromUTF8 (display));
-        *value = std::isfinite (fromText) ? juce::jlimit (0.0, 1.0, fromText) : 0.0;
-        return true;
+        auto& self = from (p);
+        const auto* entry = self.findParameter (id);
+        return entry != nullptr && display != nullptr && value != nullptr && self.valueForText (*entry, display, *value);
     },
     [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events* out)
     {
         auto& self = from (p);
         self.takeHostEvents (in);
         self.sendEditorEvents (out);
+    }
+};
+
+// One page, so that a controller finds the knobs without the user mapping them.
+const clap_plugin_remote_controls ClapPlugin::remoteControls {
+    [] (const clap_plugin*) -> uint32_t
+    { return 1; },
+    [] (const clap_plugin* p, uint32_t index, clap_remote_controls_page* page)
+    {
+        if (index != 0 || page == nullptr)
+            return false;
+        *page = {};
+        juce::String (JucePlugin_Name).copyToUTF8 (page->section_name, sizeof (page->section_name));
+        juce::String (JucePlugin_Name).copyToUTF8 (page->page_name, sizeof (page->page_name));
+        page->page_id = 0;
+        auto& self = from (p);
+        for (size_t i = 0; i < CLAP_REMOTE_CONTROLS_COUNT; ++i)
+            page->param_ids[i] = i < self.parameters.size() ? self.parameters[i]->id : CLAP_INVALID_ID;
+        page->is_for_preset = false;
+        return true;
     }
 };
 
@@ -564,16 +678,7 @@ const clap_plugin_gui ClapPlugin::gui {
         return true;
     },
     [] (const clap_plugin* p, const char* api, bool isFloating)
-    {
-        auto& self = from (p);
-        if (! ClapEditorHost::isApiSupported (api, isFloating) || self.editor != nullptr)
-            return false;
-        auto* created = self.processor->createEditorIfNeeded();
-        if (created == nullptr)
-            return false;
-        self.editor = std::make_unique<ClapEditorHost> (created, self.host);
-        return true;
-    },
+    { return from (p).createEditor (api, isFloating); },
     [] (const clap_plugin* p)
     { from (p).editor.reset(); },
     // The framework takes the display's scale from the system itself.

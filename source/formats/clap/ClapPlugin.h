@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClapApi.h"
+#include "EditorEventQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -13,13 +14,16 @@ class ClapMessageLoop;
 class MarluneAudioProcessor;
 
 /** One CLAP plug-in instance around the product's processor: the clap_plugin the host holds,
-    and the extensions it offers (audio ports and their configurations, parameters, state,
-    latency, tail, editor, and on Linux the host's file descriptors and timers that drive the
-    framework's message loop).
+    and the extensions it offers (audio ports and their configurations, parameters, remote
+    controls, state, latency, tail, editor, and on Linux the host's file descriptors and timers
+    that drive the framework's message loop).
+
+    The framework is set up in init(), on the host's main thread, which so becomes its message
+    thread: hosts may create plug-ins on any thread.
 
     Host values reach the processor as the framework's VST3 wrapper hands them over: per block,
     the last value of each parameter at the block's start. Values and gestures from the editor
-    travel back to the host through lock-free flags read in process() and flush().
+    travel back to the host, in order, through a lock-free queue read in process() and flush().
 */
 class ClapPlugin : private juce::AudioProcessorListener
 {
@@ -32,13 +36,11 @@ public:
     static const clap_plugin_descriptor descriptor;
 
 private:
-    /** A parameter of the processor with the id both the CLAP and the VST3 give it, and what the
-        editor did to it since the host last asked. */
+    /** A parameter of the processor with the id both the CLAP and the VST3 give it. */
     struct Parameter
     {
         juce::AudioProcessorParameter* parameter = nullptr;
         clap_id id = CLAP_INVALID_ID;
-        std::atomic<bool> gestureBegan { false }, changed { false }, gestureEnded { false };
         std::atomic<bool> setByHost { false }; // listeners not yet told
         double pendingValue = 0.0; // audio thread only: this block's last host value, or NaN
     };
@@ -49,6 +51,7 @@ private:
     bool init();
     bool activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames);
     void deactivate();
+    void reset() noexcept;
     clap_process_status process (const clap_process&) noexcept;
     const void* getExtension (const char* id) const noexcept;
 
@@ -59,6 +62,7 @@ private:
     void setFromHost (Parameter&, double) noexcept;
     void tellListenersOfHostValues();
     void requestFlush() const;
+    bool valueForText (const Parameter&, const char* text, double& value) const;
 
     /** While the wrapper itself tells the listeners of values (the host's, a loaded state's), on
         this thread, they are not edits to send back to the host. */
@@ -76,6 +80,9 @@ private:
     bool applyLayout (int channels);
     int getChannels() const noexcept;
 
+    // Editor
+    bool createEditor (const char* api, bool isFloating);
+
     // State
     bool saveState (const clap_ostream&) const;
     bool loadState (const clap_istream&);
@@ -90,9 +97,10 @@ private:
 
     const clap_host& host;
     clap_plugin plugin;
-    juce::ScopedJuceInitialiser_GUI framework;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
     std::unique_ptr<MarluneAudioProcessor> processor;
     std::vector<std::unique_ptr<Parameter>> parameters;
+    std::unique_ptr<EditorEventQueue> editorEvents;
     juce::MidiBuffer noMidi;
     bool active = false;
     std::atomic<juce::Thread::ThreadID> notifyingThread { nullptr };
@@ -106,6 +114,7 @@ private:
     static const clap_plugin_audio_ports_config audioPortsConfig;
     static const clap_plugin_configurable_audio_ports configurableAudioPorts;
     static const clap_plugin_params params;
+    static const clap_plugin_remote_controls remoteControls;
     static const clap_plugin_state state;
     static const clap_plugin_latency latency;
     static const clap_plugin_tail tail;
