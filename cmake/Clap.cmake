@@ -20,14 +20,21 @@ set (clap_sources
     ClapMessageLoop.cpp
     ClapMessageLoop.h
     ClapPlugin.cpp
-    ClapPlugin.h
-    EditorEventQueue.cpp
-    EditorEventQueue.h)
+    ClapPlugin.h)
 list (TRANSFORM clap_sources PREPEND "${PROJECT_SOURCE_DIR}/source/formats/clap/")
+
+# What the format wrappers of our own share, tested on its own as well.
+add_library (marlune_format_common STATIC)
+marlune_add_own_sources (marlune_format_common
+    "${PROJECT_SOURCE_DIR}/source/formats/common/EditorEventQueue.cpp"
+    "${PROJECT_SOURCE_DIR}/source/formats/common/EditorEventQueue.h")
+target_link_libraries (marlune_format_common PUBLIC QyxMarlune)
+target_include_directories (marlune_format_common PUBLIC "${PROJECT_SOURCE_DIR}/source/formats/common")
+set_target_properties (marlune_format_common PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
 
 add_library (QyxMarlune_CLAP MODULE)
 marlune_add_own_sources (QyxMarlune_CLAP ${clap_sources})
-target_link_libraries (QyxMarlune_CLAP PRIVATE QyxMarlune marlune_clap_api)
+target_link_libraries (QyxMarlune_CLAP PRIVATE marlune_format_common QyxMarlune marlune_clap_api)
 # Hosts store the id in their projects: it never changes.
 target_compile_definitions (QyxMarlune_CLAP PRIVATE
     MARLUNE_CLAP_ID="com.calvenro.qyxmarlune"

@@ -378,3 +378,103 @@ TEST (SignalPath, NonFiniteInputPassesThroughTheDelaysAndLeaves)
         EXPECT_EQ (! std::isfinite (signal.getSample (1, i)), expectBad && i != 100) << "right, sample " << i;
     }
 }
+
+TEST (SignalPath, ResetStartsAfreshAsPrepareDoes)
+{
+    // Hosts reset when the transport jumps: what was played before must not sound after it.
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto played = makeProcessor (rate, 10.0f, 7.0f);
+        auto noise = makeNoise (2, 4096, 17);
+        processRange (*played, noise, 0, noise.getNumSamples());
+        setParameter (*played, ParameterIDs::intensity, 4.0f); // a ramp under way
+        auto more = makeNoise (2, 64, 18);
+        processRange (*played, more, 0, more.getNumSamples());
+        ASSERT_TRUE (played->isSignalPresent());
+
+        played->reset();
+        EXPECT_FALSE (played->isSignalPresent());
+        EXPECT_EQ (played->getCorrelation(), 0.0f);
+
+        // The same as a processor prepared at the setting it now has, to the bit.
+        auto fresh = makeProcessor (rate, 4.0f, 7.0f);
+        auto afterReset = makeNoise (2, 3000, 19);
+        afterReset.applyGain (0, 1024, 0.0f);
+        auto afterPrepare = afterReset;
+        processInBlocks (*played, afterReset, { 512 });
+        processInBlocks (*fresh, afterPrepare, { 512 });
+        EXPECT_EQ (firstDifference (afterReset, afterPrepare), -1);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            SCOPED_TRACE (ch);
+            EXPECT_EQ (juce::FloatVectorOperations::findMaximum (afterReset.getReadPointer (ch), 1024), 0.0f);
+            EXPECT_EQ (juce::FloatVectorOperations::findMinimum (afterReset.getReadPointer (ch), 1024), 0.0f);
+        }
+        EXPECT_EQ (played->getCorrelation(), fresh->getCorrelation());
+    }
+}
+
+TEST (SignalPath, RestsOnlyOnceSilenceHasSettledAndSleepingSoundsTheSame)
+{
+    const auto rate = 48000.0;
+    const auto capacity = MarluneAudioProcessor::getDelayCapacity (rate);
+    const auto hold = (int) (rate * 0.3);
+
+    // Before any silence, and while the delay lines or the signal hold still run, no rest.
+    auto processor = makeProcessor (rate, 8.0f, 6.0f);
+    auto noise = makeNoise (2, 2048, 23);
+    processRange (*processor, noise, 0, noise.getNumSamples());
+    EXPECT_FALSE (processor->restIfSilent());
+
+    juce::AudioBuffer<float> silence (2, 256);
+    int silentFrames = 0;
+    int restedAfter = -1;
+    while (silentFrames < (int) (2 * rate) && restedAfter < 0)
+    {
+        silence.clear();
+        processRange (*processor, silence, 0, silence.getNumSamples());
+        silentFrames += silence.getNumSamples();
+        if (silentFrames <= capacity)
+        {
+            EXPECT_FALSE (processor->restIfSilent()) << silentFrames;
+            continue;
+        }
+        if (processor->restIfSilent())
+            restedAfter = silentFrames;
+        else
+            EXPECT_TRUE (processor->isSignalPresent()) << "not at rest after " << silentFrames << " silent frames";
+    }
+    ASSERT_GT (restedAfter, hold) << "rests within two seconds of silence, once the lamp's hold has passed";
+    EXPECT_FALSE (processor->isSignalPresent());
+    EXPECT_EQ (processor->getCorrelation(), 0.0f);
+
+    // A processor that kept processing silence until its averages had decayed to nothing (30 s
+    // more): from here it sounds, and meters, as the one that rested.
+    auto awake = makeProcessor (rate, 8.0f, 6.0f);
+    auto sameNoise = makeNoise (2, 2048, 23);
+    processRange (*awake, sameNoise, 0, sameNoise.getNumSamples());
+    juce::AudioBuffer<float> longSilence (2, restedAfter + (int) (30 * rate));
+    longSilence.clear();
+    processInBlocks (*awake, longSilence, { 256 });
+    EXPECT_EQ (awake->getCorrelation(), 0.0f);
+
+    auto wokenBy = makeNoise (2, 4096, 29);
+    auto heardAwake = wokenBy;
+    processInBlocks (*processor, wokenBy, { 256 });
+    processInBlocks (*awake, heardAwake, { 256 });
+    EXPECT_EQ (firstDifference (wokenBy, heardAwake), -1);
+    EXPECT_EQ (processor->getCorrelation(), awake->getCorrelation());
+    EXPECT_FALSE (processor->restIfSilent());
+
+    // A ramp under way keeps it awake, even on silence.
+    auto ramping = makeProcessor (rate, 8.0f, 6.0f);
+    juce::AudioBuffer<float> quiet (2, capacity + 64);
+    quiet.clear();
+    processRange (*ramping, quiet, 0, quiet.getNumSamples());
+    ASSERT_TRUE (ramping->restIfSilent());
+    setParameter (*ramping, ParameterIDs::apertura, 2.0f);
+    quiet.clear();
+    processRange (*ramping, quiet, 0, 64);
+    EXPECT_FALSE (ramping->restIfSilent());
+}
