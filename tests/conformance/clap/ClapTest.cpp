@@ -124,3 +124,29 @@ void ClapTest::setInactive (ClapInstance& instance, clap_id id, double value)
     events.value (0, id, value);
     instance.flush (events);
 }
+
+bool ClapTest::selectChannels (ClapInstance& instance, uint32_t channels)
+{
+    const auto* configs = instance.extension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    if (configs == nullptr)
+        return false;
+    for (uint32_t i = 0; i < configs->count (&instance.get()); ++i)
+    {
+        clap_audio_ports_config config {};
+        if (configs->get (&instance.get(), i, &config) && config.main_input_channel_count == channels && config.main_output_channel_count == channels)
+            return configs->select (&instance.get(), config.id);
+    }
+    return false;
+}
+
+::testing::AssertionResult sameState (const std::optional<std::vector<uint8_t>>& a, const std::optional<std::vector<uint8_t>>& b)
+{
+    if (! a.has_value() || ! b.has_value())
+        return ::testing::AssertionFailure() << "state.save answered false";
+    if (*a == *b)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < a->size() && at < b->size() && (*a)[at] == (*b)[at])
+        ++at;
+    return ::testing::AssertionFailure() << "states of " << a->size() << " and " << b->size() << " bytes differ from byte " << at << " on";
+}

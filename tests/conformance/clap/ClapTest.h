@@ -56,6 +56,9 @@ protected:
     /** An instance's own parameter value set as a host sets it while inactive: params.flush. */
     static void setInactive (ClapInstance&, clap_id, double value);
 
+    /** Selects the audio-ports-config entry of this many channels in and out; false without one. */
+    static bool selectChannels (ClapInstance&, uint32_t channels);
+
     AudioThread audio;
 
 private:
@@ -63,6 +66,9 @@ private:
     std::vector<std::unique_ptr<StrictHost>> hosts;
     std::set<clap_log_severity> allowed;
 };
+
+/** Fails unless both states were saved and hold the same bytes, saying where they part. */
+::testing::AssertionResult sameState (const std::optional<std::vector<uint8_t>>&, const std::optional<std::vector<uint8_t>>&);
 
 /** The test needs a window of its own, and for some input as a user makes it. */
 #define CLAP_REQUIRE_WINDOWS()   \

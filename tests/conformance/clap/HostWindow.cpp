@@ -116,6 +116,7 @@ void HostWindow::dispatchMessages()
 
 bool HostWindow::click (int, int, const std::function<void()>&) { return false; }
 bool HostWindow::drag (int, int, int, int, const std::function<void()>&) { return false; }
+bool HostWindow::nudge() { return false; }
 
 #else
 
@@ -179,7 +180,13 @@ bool HostWindow::canMakeInput()
 
 HostWindow::HostWindow (int width, int height)
 {
+    // Now and then Xvfb turns a new connection away; the next attempt gets through.
     auto* d = XOpenDisplay (nullptr);
+    for (int attempt = 0; d == nullptr && attempt < 20; ++attempt)
+    {
+        usleep (100000);
+        d = XOpenDisplay (nullptr);
+    }
     if (d == nullptr)
         return;
     display = d;
@@ -250,9 +257,14 @@ void HostWindow::dispatchMessages()
 
 bool HostWindow::click (int x, int y, const std::function<void()>& between)
 {
-    // Each step waits until the pointer is there; the host's loop runs between steps, so that
-    // the editor sees the pointer arrive, press and let go.
-    for (const auto& step : std::vector<std::vector<std::string>> { { "mousemove", "--sync", std::to_string (x), std::to_string (y) }, { "mousedown", "1" }, { "mouseup", "1" } })
+    // The pointer comes from a little way off, as a hand brings it (xdotool's --sync waits long
+    // for a move to where the pointer already is). Each move waits until the pointer is there;
+    // the host's loop runs between steps, so that the editor sees it arrive, press and let go.
+    const auto fromX = std::to_string (x > 60 ? x - 60 : x + 60), fromY = std::to_string (y > 40 ? y - 40 : y + 40);
+    for (const auto& step : std::vector<std::vector<std::string>> { { "mousemove", "--sync", fromX, fromY },
+                                                                    { "mousemove", "--sync", std::to_string (x), std::to_string (y) },
+                                                                    { "mousedown", "1" },
+                                                                    { "mouseup", "1" } })
     {
         if (! xdotool (step))
             return false;
@@ -279,5 +291,9 @@ bool HostWindow::drag (int fromX, int fromY, int toX, int toY, const std::functi
     const auto released = xdotool ({ "mouseup", "1" });
     between();
     return released;
+}
+bool HostWindow::nudge()
+{
+    return xdotool ({ "mousemove_relative", "--sync", "1", "0" }) && xdotool ({ "mousemove_relative", "--sync", "--", "-1", "0" });
 }
 #endif

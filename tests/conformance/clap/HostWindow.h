@@ -47,6 +47,8 @@ public:
         after each step (the host's main loop, so that the editor sees each one). */
     bool click (int x, int y, const std::function<void()>& between);
     bool drag (int fromX, int fromY, int toX, int toY, const std::function<void()>& between);
+    /** The pointer one pixel over and back, as a resting hand moves it. */
+    bool nudge();
 
     HostWindow (const HostWindow&) = delete;
     HostWindow& operator= (const HostWindow&) = delete;
