@@ -23,11 +23,18 @@ set (clap_sources
     ClapPlugin.h)
 list (TRANSFORM clap_sources PREPEND "${PROJECT_SOURCE_DIR}/source/formats/clap/")
 
-# What the format wrappers of our own share, tested on its own as well.
+# What the format wrappers of our own share: the parameters' bridge between host and editor, the
+# editor in a host's window, the message loop a host drives.
 add_library (marlune_format_common STATIC)
 marlune_add_own_sources (marlune_format_common
     "${PROJECT_SOURCE_DIR}/source/formats/common/EditorEventQueue.cpp"
-    "${PROJECT_SOURCE_DIR}/source/formats/common/EditorEventQueue.h")
+    "${PROJECT_SOURCE_DIR}/source/formats/common/EditorEventQueue.h"
+    "${PROJECT_SOURCE_DIR}/source/formats/common/ParameterBridge.cpp"
+    "${PROJECT_SOURCE_DIR}/source/formats/common/ParameterBridge.h"
+    "${PROJECT_SOURCE_DIR}/source/formats/common/EmbeddedEditor.cpp"
+    "${PROJECT_SOURCE_DIR}/source/formats/common/EmbeddedEditor.h"
+    "${PROJECT_SOURCE_DIR}/source/formats/common/HostDrivenMessageLoop.cpp"
+    "${PROJECT_SOURCE_DIR}/source/formats/common/HostDrivenMessageLoop.h")
 target_link_libraries (marlune_format_common PUBLIC QyxMarlune)
 target_include_directories (marlune_format_common PUBLIC "${PROJECT_SOURCE_DIR}/source/formats/common")
 set_target_properties (marlune_format_common PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)

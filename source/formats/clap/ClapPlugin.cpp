@@ -22,14 +22,6 @@ bool isBypass (const juce::AudioProcessorParameter& parameter)
     return withId != nullptr && withId->paramID == ParameterIDs::bypass.getParamID();
 }
 
-// The id the framework's VST3 wrapper gives the parameter, so that both formats share them.
-clap_id idOf (const juce::AudioProcessorParameter& parameter, int index)
-{
-    const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter);
-    const auto name = withId != nullptr ? withId->paramID : juce::String (index);
-    return (clap_id) name.hashCode() & 0x7fffffffu;
-}
-
 const char* portTypeOf (int channels) noexcept
 {
     return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
@@ -116,18 +108,18 @@ ClapPlugin::ClapPlugin (const clap_host& hostIn, const clap_plugin_descriptor& d
     plugin.get_extension = [] (const clap_plugin* p, const char* id)
     { return id != nullptr ? from (p).getExtension (id) : nullptr; };
     plugin.on_main_thread = [] (const clap_plugin* p)
-    { from (p).tellListenersOfHostValues(); };
+    {
+        if (auto& self = from (p); self.parameters != nullptr)
+            self.parameters->tellListenersOfHostValues();
+    };
 }
 
 ClapPlugin::~ClapPlugin()
 {
     editor.reset();
-    if (processor != nullptr)
-    {
-        processor->removeListener (this);
-        if (active)
-            processor->releaseResources();
-    }
+    parameters.reset();
+    if (processor != nullptr && active)
+        processor->releaseResources();
     processor.reset();
     messageLoop.reset();
     framework.reset();
@@ -153,16 +145,13 @@ bool ClapPlugin::init()
     processor->setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     processor->setNonRealtime (false);
 
-    const auto& all = processor->getParameters();
-    for (int i = 0; i < all.size(); ++i)
-    {
-        auto entry = std::make_unique<Parameter>();
-        entry->parameter = all[i];
-        entry->id = idOf (*all[i], i);
-        parameters.push_back (std::move (entry));
-    }
-    editorEvents = std::make_unique<EditorEventQueue> ((int) parameters.size());
-    processor->addListener (this);
+    parameters = std::make_unique<ParameterBridge> (
+        *processor,
+        [this]
+        { host.request_callback (&host); },
+        [this]
+        { requestFlush(); });
+    pendingValues.assign ((size_t) parameters->size(), 0.0);
 
     messageLoop = std::make_unique<ClapMessageLoop> (host);
     return true;
@@ -241,55 +230,12 @@ clap_process_status ClapPlugin::process (const clap_process& data) noexcept
 }
 
 //==============================================================================
-ClapPlugin::Parameter* ClapPlugin::findParameter (clap_id id) noexcept
-{
-    for (auto& entry : parameters)
-        if (entry->id == id)
-            return entry.get();
-    return nullptr;
-}
-
-void ClapPlugin::setFromHost (Parameter& entry, double value) noexcept
-{
-    auto newValue = (float) juce::jlimit (0.0, 1.0, value);
-
-    // A stepped parameter holds whole steps, whatever a host sends.
-    if (entry.parameter->isDiscrete())
-    {
-        const auto last = (float) juce::jmax (1, entry.parameter->getNumSteps() - 1);
-        newValue = (float) juce::roundToInt (newValue * last) / last;
-    }
-
-    if (entry.parameter->getValue() == newValue)
-        return;
-
-    // The value alone, which the processor reads: the listeners' calls take locks, and follow on
-    // the main thread.
-    entry.parameter->setValue (newValue);
-    entry.setByHost = true;
-    host.request_callback (&host);
-}
-
-void ClapPlugin::tellListenersOfHostValues()
-{
-    const ScopedNotification notification (*this);
-    for (auto& entry : parameters)
-        if (entry->setByHost.exchange (false))
-            entry->parameter->sendValueChangedMessageToListeners (entry->parameter->getValue());
-}
-
-bool ClapPlugin::isNotifying() const noexcept
-{
-    return notifyingThread.load() == juce::Thread::getCurrentThreadId();
-}
-
 void ClapPlugin::takeHostEvents (const clap_input_events* events) noexcept
 {
     if (events == nullptr || events->size == nullptr || events->get == nullptr)
         return;
 
-    for (auto& entry : parameters)
-        entry->pendingValue = std::numeric_limits<double>::quiet_NaN();
+    std::fill (pendingValues.begin(), pendingValues.end(), std::numeric_limits<double>::quiet_NaN());
 
     // Of a block's values the last one of each parameter takes effect at the block's start, as
     // in the framework's VST3 wrapper: both formats sound the same, the processor's ramps smooth.
@@ -302,13 +248,14 @@ void ClapPlugin::takeHostEvents (const clap_input_events* events) noexcept
             continue;
 
         const auto& event = *reinterpret_cast<const clap_event_param_value*> (header);
-        if (auto* entry = findParameter (event.param_id); entry != nullptr && std::isfinite (event.value) && isForEverything (event))
-            entry->pendingValue = event.value;
+        for (int index = 0; index < parameters->size(); ++index)
+            if ((*parameters)[index].id == event.param_id && std::isfinite (event.value) && isForEverything (event))
+                pendingValues[(size_t) index] = event.value;
     }
 
-    for (auto& entry : parameters)
-        if (! std::isnan (entry->pendingValue))
-            setFromHost (*entry, entry->pendingValue);
+    for (int index = 0; index < parameters->size(); ++index)
+        if (! std::isnan (pendingValues[(size_t) index]))
+            parameters->setFromHost ((*parameters)[index], pendingValues[(size_t) index]);
 }
 
 void ClapPlugin::sendEditorEvents (const clap_output_events* out) noexcept
@@ -316,10 +263,10 @@ void ClapPlugin::sendEditorEvents (const clap_output_events* out) noexcept
     if (out == nullptr || out->try_push == nullptr)
         return;
 
-    editorEvents->takeAll (
+    parameters->takeEditorEvents (
         [&] (const EditorEventQueue::Event& editorEvent)
         {
-            const auto id = parameters[(size_t) editorEvent.index]->id;
+            const auto id = (*parameters)[editorEvent.index].id;
             if (editorEvent.type == EditorEventQueue::Type::value)
             {
                 clap_event_param_value event {};
@@ -340,35 +287,13 @@ void ClapPlugin::sendEditorEvents (const clap_output_events* out) noexcept
                 event.param_id = id;
                 out->try_push (out, &event.header);
             }
-        },
-        [this] (int index) noexcept
-        { return parameters[(size_t) index]->parameter->getValue(); });
+        });
 }
 
 void ClapPlugin::requestFlush() const
 {
     if (hostParams != nullptr && hostParams->request_flush != nullptr)
         hostParams->request_flush (&host);
-}
-
-void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
-{
-    if (isNotifying())
-        return;
-    editorEvents->push (EditorEventQueue::Type::value, index, value);
-    requestFlush();
-}
-
-void ClapPlugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
-{
-    editorEvents->push (EditorEventQueue::Type::gestureBegin, index, 0.0f);
-    requestFlush();
-}
-
-void ClapPlugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
-{
-    editorEvents->push (EditorEventQueue::Type::gestureEnd, index, 0.0f);
-    requestFlush();
 }
 
 bool ClapPlugin::valueForText (const Parameter& entry, const char* display, double& value) const
@@ -461,10 +386,10 @@ bool ClapPlugin::loadState (const clap_istream& stream)
 
     // Host values whose listeners are not yet told would otherwise stand: the value tree takes
     // a loaded value equal to what it last heard as no change.
-    tellListenersOfHostValues();
+    parameters->tellListenersOfHostValues();
 
     // The loaded values reach the host through the rescan below, not as edits to record.
-    const ScopedNotification notification (*this);
+    const ParameterBridge::ScopedNotification notification (*parameters);
     if (! processor->restoreState (block.getData(), (int) block.getSize()))
         return false;
 
@@ -576,13 +501,13 @@ const clap_plugin_configurable_audio_ports ClapPlugin::configurableAudioPorts {
 
 const clap_plugin_params ClapPlugin::params {
     [] (const clap_plugin* p)
-    { return (uint32_t) from (p).parameters.size(); },
+    { return (uint32_t) from (p).parameters->size(); },
     [] (const clap_plugin* p, uint32_t index, clap_param_info* info)
     {
-        const auto& all = from (p).parameters;
-        if (index >= all.size() || info == nullptr)
+        const auto& all = *from (p).parameters;
+        if (index >= (uint32_t) all.size() || info == nullptr)
             return false;
-        const auto& entry = *all[index];
+        const auto& entry = all[(int) index];
         *info = {};
         info->id = entry.id;
         info->flags = (entry.parameter->isAutomatable() ? (clap_param_info_flags) CLAP_PARAM_IS_AUTOMATABLE : 0u)
@@ -596,7 +521,7 @@ const clap_plugin_params ClapPlugin::params {
     },
     [] (const clap_plugin* p, clap_id id, double* value)
     {
-        const auto* entry = from (p).findParameter (id);
+        const auto* entry = from (p).parameters->find (id);
         if (entry == nullptr || value == nullptr)
             return false;
         *value = (double) entry->parameter->getValue();
@@ -604,7 +529,7 @@ const clap_plugin_params ClapPlugin::params {
     },
     [] (const clap_plugin* p, clap_id id, double value, char* display, uint32_t size)
     {
-        const auto* entry = from (p).findParameter (id);
+        const auto* entry = from (p).parameters->find (id);
         if (entry == nullptr || display == nullptr || size == 0 || ! std::isfinite (value))
             return false;
         entry->parameter->getText ((float) juce::jlimit (0.0, 1.0, value), (int) juce::jmin (size - 1, 1024u)).copyToUTF8 (display, size);
@@ -613,7 +538,7 @@ const clap_plugin_params ClapPlugin::params {
     [] (const clap_plugin* p, clap_id id, const char* display, double* value)
     {
         auto& self = from (p);
-        const auto* entry = self.findParameter (id);
+        const auto* entry = self.parameters->find (id);
         return entry != nullptr && display != nullptr && value != nullptr && self.valueForText (*entry, display, *value);
     },
     [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events* out)
@@ -638,7 +563,7 @@ const clap_plugin_remote_controls ClapPlugin::remoteControls {
         page->page_id = 0;
         auto& self = from (p);
         for (size_t i = 0; i < CLAP_REMOTE_CONTROLS_COUNT; ++i)
-            page->param_ids[i] = i < self.parameters.size() ? self.parameters[i]->id : CLAP_INVALID_ID;
+            page->param_ids[i] = (int) i < self.parameters->size() ? (*self.parameters)[(int) i].id : CLAP_INVALID_ID;
         page->is_for_preset = false;
         return true;
     }

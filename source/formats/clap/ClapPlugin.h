@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ClapApi.h"
-#include "EditorEventQueue.h"
+#include "ParameterBridge.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,25 +25,18 @@ class MarluneAudioProcessor;
     the last value of each parameter at the block's start. Values and gestures from the editor
     travel back to the host, in order, through a lock-free queue read in process() and flush().
 */
-class ClapPlugin : private juce::AudioProcessorListener
+class ClapPlugin
 {
 public:
     ClapPlugin (const clap_host& host, const clap_plugin_descriptor& descriptor);
-    ~ClapPlugin() override;
+    ~ClapPlugin();
 
     const clap_plugin* getClapPlugin() const noexcept { return &plugin; }
 
     static const clap_plugin_descriptor descriptor;
 
 private:
-    /** A parameter of the processor with the id both the CLAP and the VST3 give it. */
-    struct Parameter
-    {
-        juce::AudioProcessorParameter* parameter = nullptr;
-        clap_id id = CLAP_INVALID_ID;
-        std::atomic<bool> setByHost { false }; // listeners not yet told
-        double pendingValue = 0.0; // audio thread only: this block's last host value, or NaN
-    };
+    using Parameter = ParameterBridge::Parameter;
 
     static ClapPlugin& from (const clap_plugin*) noexcept;
 
@@ -56,24 +49,10 @@ private:
     const void* getExtension (const char* id) const noexcept;
 
     // Parameters
-    Parameter* findParameter (clap_id) noexcept;
     void takeHostEvents (const clap_input_events*) noexcept;
     void sendEditorEvents (const clap_output_events*) noexcept;
-    void setFromHost (Parameter&, double) noexcept;
-    void tellListenersOfHostValues();
     void requestFlush() const;
     bool valueForText (const Parameter&, const char* text, double& value) const;
-
-    /** While the wrapper itself tells the listeners of values (the host's, a loaded state's), on
-        this thread, they are not edits to send back to the host. */
-    struct ScopedNotification
-    {
-        explicit ScopedNotification (ClapPlugin& ownerIn)
-            : owner (ownerIn) { owner.notifyingThread = juce::Thread::getCurrentThreadId(); }
-        ~ScopedNotification() { owner.notifyingThread = nullptr; }
-        ClapPlugin& owner;
-    };
-    bool isNotifying() const noexcept;
 
     // Ports
     bool applyRequests (const clap_audio_port_configuration_request*, uint32_t count, bool apply);
@@ -89,21 +68,14 @@ private:
 
     void log (clap_log_severity, const juce::String&) const;
 
-    // juce::AudioProcessorListener: what the editor changes, to be told to the host.
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override;
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
     const clap_host& host;
     clap_plugin plugin;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
     std::unique_ptr<MarluneAudioProcessor> processor;
-    std::vector<std::unique_ptr<Parameter>> parameters;
-    std::unique_ptr<EditorEventQueue> editorEvents;
+    std::unique_ptr<ParameterBridge> parameters;
+    std::vector<double> pendingValues; // audio thread only: this block's last host value, or NaN
     juce::MidiBuffer noMidi;
     bool active = false;
-    std::atomic<juce::Thread::ThreadID> notifyingThread { nullptr };
 
     const clap_host_params* hostParams = nullptr;
     const clap_host_log* hostLog = nullptr;
