@@ -112,10 +112,16 @@ void StrictHost::setActive (bool isActive) noexcept
     active = isActive;
 }
 
-void StrictHost::detach() noexcept
+void StrictHost::detach()
 {
     attached = false;
     destroyed = true;
+
+    // What the plug-in left registered the host would go on calling into a plug-in that is gone.
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (! timers.empty() || ! fds.empty())
+        violations.push_back ("the plug-in was destroyed with " + std::to_string (timers.size()) + " timers and " + std::to_string (fds.size())
+                              + " descriptors still registered");
 }
 
 bool StrictHost::check (const char* call, bool allowed, const char* rule)
@@ -205,6 +211,7 @@ const void* StrictHost::getExtension (const clap_host* h, const char* id)
         { return from (hst).unregisterTimer (timer); }
     };
 
+#if ! defined(_WIN32)
     static const clap_host_posix_fd_support fdSupport {
         [] (const clap_host* hst, int fd, clap_posix_fd_flags_t flags)
         { return from (hst).registerFd (fd, flags); },
@@ -213,6 +220,7 @@ const void* StrictHost::getExtension (const clap_host* h, const char* id)
         [] (const clap_host* hst, int fd)
         { return from (hst).unregisterFd (fd); }
     };
+#endif
 
     static const clap_host_audio_ports ports {
         [] (const clap_host* hst, uint32_t)

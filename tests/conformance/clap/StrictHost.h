@@ -61,7 +61,7 @@ public:
     void beginCreate() noexcept { creating = true; }
     void attach (const clap_plugin*) noexcept;
     void setActive (bool) noexcept;
-    void detach() noexcept;
+    void detach();
 
     /** One turn of the host's main loop: timers that are due, descriptors that are ready, and
         the main-thread callback if the plug-in asked for one. */

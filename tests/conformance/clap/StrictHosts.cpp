@@ -2,7 +2,8 @@
 
 void StrictHosts::SetUp()
 {
-    ASSERT_TRUE (home.isReady());
+    home.emplace();
+    ASSERT_TRUE (home->isReady());
     ASSERT_TRUE (TemporaryHome::writeFreshCache (false, "https://calvenro.com/descargas/qyx-marlune"));
     ClapTest::SetUp();
 }
@@ -16,36 +17,51 @@ const char* StrictHosts::windowApi()
 #endif
 }
 
-bool StrictHosts::openEditor (ClapInstance& instance, HostWindow& window)
+std::unique_ptr<StrictHosts::Editor> StrictHosts::openEditor (ClapInstance& instance, HostWindow& window)
 {
     const auto* gui = instance.gui();
     if (gui == nullptr || ! window.isOpen())
     {
         ADD_FAILURE() << "no clap.gui or no window of ours";
-        return false;
+        return nullptr;
     }
     const auto& plugin = instance.get();
+    lastCall = "gui.create";
     if (! gui->is_api_supported (&plugin, windowApi(), false) || ! gui->create (&plugin, windowApi(), false))
     {
         ADD_FAILURE() << "gui.create (" << windowApi() << ", embedded) answered false";
-        return false;
+        return nullptr;
     }
+    auto editor = std::make_unique<Editor> (*this, instance);
     // The framework reads the display's scale itself; the answer does not matter here.
+    lastCall = "gui.set_scale";
     gui->set_scale (&plugin, 1.0);
+    lastCall = "gui.get_size";
     const auto size = editorSize (instance);
     if (size.first == 0 || size.second == 0)
     {
         ADD_FAILURE() << "gui.get_size gave no size";
-        return false;
+        return nullptr;
     }
     window.setSize ((int) size.first, (int) size.second);
     const auto parent = window.getClapWindow();
-    if (! gui->set_parent (&plugin, &parent) || ! gui->show (&plugin))
+    lastCall = "gui.set_parent";
+    const auto embedded = gui->set_parent (&plugin, &parent);
+    lastCall = "gui.show";
+    if (! embedded || ! gui->show (&plugin))
     {
         ADD_FAILURE() << "gui.set_parent or gui.show answered false";
-        return false;
+        return nullptr;
     }
-    return true;
+    lastCall = "gui.show, which returned";
+    return editor;
+}
+
+StrictHosts::Editor::~Editor()
+{
+    owner.lastCall = "gui.destroy";
+    instance.gui()->destroy (&instance.get());
+    owner.runMainLoop (100);
 }
 
 StrictHosts::Size StrictHosts::editorSize (const ClapInstance& instance)

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,18 +26,19 @@ constexpr int bypassX = 250, bypassY = 168;
 
 /** Ends the program with a message when the test's main thread has not got past a call within
     the time: a call that never returns would otherwise hold the test until ctest's timeout,
-    which says nothing of where it hung. */
+    which says nothing of where it hung. What must not be left behind is cleaned up first. */
 class Watchdog
 {
 public:
-    Watchdog (int seconds, std::string what)
-        : message (std::move (what)), thread ([this, seconds]
-                                              {
+    Watchdog (int seconds, std::string what, const std::atomic<const char*>& lastCallIn, std::function<void()> beforeEnd)
+        : message (std::move (what)), lastCall (lastCallIn), cleanUp (std::move (beforeEnd)), thread ([this, seconds]
+                                                                                                      {
                                                   std::unique_lock<std::mutex> lock (mutex);
                                                   if (! changed.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
                                                   {
-                                                      std::fprintf (stderr, "Failure: %s (no return within %d s)\n", message.c_str(), seconds);
+                                                      std::fprintf (stderr, "Failure: %s: no return within %d s (the plug-in call made last: %s)\n", message.c_str(), seconds, lastCall.load());
                                                       std::fflush (stderr);
+                                                      cleanUp();
                                                       std::_Exit (1);
                                                   } })
     {
@@ -53,6 +56,8 @@ public:
 
 private:
     std::string message;
+    const std::atomic<const char*>& lastCall;
+    std::function<void()> cleanUp;
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false;
@@ -76,7 +81,8 @@ TEST_F (StrictHosts, AdjustSizeGivesTwoToOneWithinTheLimitsAndKeepsItsAnswers)
     auto instance = makeInstance();
     ASSERT_NE (instance, nullptr);
     HostWindow window (500, 250);
-    ASSERT_TRUE (openEditor (*instance, window));
+    const auto editor = openEditor (*instance, window);
+    ASSERT_NE (editor, nullptr);
     const auto* gui = instance->gui();
     const auto scale = editorSize (*instance).first / 500.0;
 
@@ -109,7 +115,8 @@ TEST_F (StrictHosts, SetSizeTakesOnlySizesAdjustSizeGives)
     auto instance = makeInstance();
     ASSERT_NE (instance, nullptr);
     HostWindow window (2700, 1400);
-    ASSERT_TRUE (openEditor (*instance, window));
+    const auto editor = openEditor (*instance, window);
+    ASSERT_NE (editor, nullptr);
     window.setSize (2700, 1400);
     const auto* gui = instance->gui();
     const auto& plugin = instance->get();
@@ -150,7 +157,8 @@ TEST_F (StrictHosts, EditorReturnsToTheHostsSizeWhenAResizeIsRefused)
     auto instance = makeInstance (options);
     ASSERT_NE (instance, nullptr);
     HostWindow window (500, 250);
-    ASSERT_TRUE (openEditor (*instance, window));
+    const auto editor = openEditor (*instance, window);
+    ASSERT_NE (editor, nullptr);
     ASSERT_EQ (editorSize (*instance), Size (500, 250));
     ASSERT_TRUE (waitForChildSize (window, { 500, 250 }, 20000));
     ASSERT_TRUE (waitUntilPainted (window, 0, 0, 500, 250, 20000));
@@ -209,7 +217,8 @@ TEST_F (StrictHosts, RefusedDescriptorsFallBackToATimer)
     ASSERT_GT (first->getHost().getFdCount(), 0u) << "the first instance registered no descriptor";
 
     HostWindow window (2700, 1400);
-    ASSERT_TRUE (openEditor (*second, window));
+    const auto editor = openEditor (*second, window);
+    ASSERT_NE (editor, nullptr);
     window.setSize (2700, 1400);
     ASSERT_TRUE (waitForChildSize (window, { 500, 250 }, 20000));
     ASSERT_TRUE (waitUntilPainted (window, 0, 0, 500, 250, 20000));
@@ -222,8 +231,6 @@ TEST_F (StrictHosts, RefusedDescriptorsFallBackToATimer)
     ASSERT_TRUE (second->gui()->set_size (&second->get(), 1000, 500));
     ASSERT_TRUE (waitForChildSize (window, { 1000, 500 }, 5000));
     EXPECT_TRUE (waitUntilPainted (window, 600, 300, 390, 190, 10000)) << "the editor's new area was never painted: its message loop stands still";
-    second->gui()->destroy (&second->get());
-    runMainLoop (50);
 }
 
 // Two gestures on the editor's Bypass switch between two flushes reach the host as they
@@ -235,7 +242,8 @@ TEST_F (StrictHosts, EditorGesturesReachTheHostInOrderAndNeverItsOwnValues)
     auto instance = makeInstance();
     ASSERT_NE (instance, nullptr);
     HostWindow window (500, 250);
-    ASSERT_TRUE (openEditor (*instance, window));
+    const auto editor = openEditor (*instance, window);
+    ASSERT_NE (editor, nullptr);
     ASSERT_TRUE (waitForChildSize (window, { 500, 250 }, 20000));
     ASSERT_TRUE (waitUntilPainted (window, 0, 0, 500, 250, 20000));
     runMainLoop (300);
@@ -284,9 +292,6 @@ TEST_F (StrictHosts, EditorGesturesReachTheHostInOrderAndNeverItsOwnValues)
     EXPECT_EQ (inProcess.getProblems(), std::vector<std::string>());
     instance->deactivate();
     EXPECT_EQ (instance->getValue (bypass), 0.0) << "the host's value came after the edit";
-
-    instance->gui()->destroy (&instance->get());
-    runMainLoop (50);
 }
 #endif
 
@@ -300,9 +305,11 @@ TEST_F (StrictHosts, CreatedOnAWorkerThreadTheEditorRunsOnTheMainThread)
     auto instance = makeInstance (StrictHost::Options(), true);
     ASSERT_NE (instance, nullptr);
     {
-        const Watchdog watchdog (60, "gui.create, set_parent and show of a plug-in created on a worker thread");
+        const Watchdog watchdog (60, "the editor of a plug-in created on a worker thread", lastCall, [this]
+                                 { leaveHome(); });
         HostWindow window (500, 250);
-        ASSERT_TRUE (openEditor (*instance, window));
+        const auto editor = openEditor (*instance, window);
+        ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (waitForChildSize (window, { 500, 250 }, 20000)) << "the editor's window never showed";
         EXPECT_TRUE (waitUntilPainted (window, 0, 0, 500, 250, 20000) || window.countColours (0, 0, 500, 250) < 0) << "the editor never painted";
 
@@ -318,9 +325,9 @@ TEST_F (StrictHosts, CreatedOnAWorkerThreadTheEditorRunsOnTheMainThread)
             EXPECT_EQ (out.of (bypass).size(), 3u) << "the click's gesture did not reach the host";
         }
 #endif
-        instance->gui()->destroy (&instance->get());
-        runMainLoop (50);
     }
-    const Watchdog watchdog (60, "destroying a plug-in created on a worker thread");
+    lastCall = "plugin.destroy";
+    const Watchdog watchdog (60, "destroying a plug-in created on a worker thread", lastCall, [this]
+                             { leaveHome(); });
     instance.reset();
 }
