@@ -62,6 +62,16 @@ bool isForEverything (const clap_event_param_value& event) noexcept
     return event.note_id == -1 && event.port_index == -1 && event.channel == -1 && event.key == -1;
 }
 
+// A stepped parameter holds whole steps, whatever a host sends: converted as the CLAP header
+// says, by truncation.
+double wholeIfStepped (const juce::AudioProcessorParameter& parameter, double value) noexcept
+{
+    if (! parameter.isDiscrete())
+        return value;
+    const auto last = (double) juce::jmax (1, parameter.getNumSteps() - 1);
+    return std::floor (juce::jlimit (0.0, 1.0, value) * last) / last;
+}
+
 bool isSilent (const float* samples, uint32_t frames) noexcept
 {
     for (uint32_t i = 0; i < frames; ++i)
@@ -255,7 +265,7 @@ void ClapPlugin::takeHostEvents (const clap_input_events* events) noexcept
 
     for (int index = 0; index < parameters->size(); ++index)
         if (! std::isnan (pendingValues[(size_t) index]))
-            parameters->setFromHost ((*parameters)[index], pendingValues[(size_t) index]);
+            parameters->setFromHost ((*parameters)[index], wholeIfStepped (*(*parameters)[index].parameter, pendingValues[(size_t) index]));
 }
 
 void ClapPlugin::sendEditorEvents (const clap_output_events* out) noexcept

@@ -44,15 +44,7 @@ const ParameterBridge::Parameter* ParameterBridge::find (juce::uint32 id) const 
 
 void ParameterBridge::setFromHost (Parameter& entry, double value) noexcept
 {
-    auto newValue = (float) juce::jlimit (0.0, 1.0, value);
-
-    // A stepped parameter holds whole steps, whatever a host sends.
-    if (entry.parameter->isDiscrete())
-    {
-        const auto last = (float) juce::jmax (1, entry.parameter->getNumSteps() - 1);
-        newValue = (float) juce::roundToInt (newValue * last) / last;
-    }
-
+    const auto newValue = (float) juce::jlimit (0.0, 1.0, value);
     if (entry.parameter->getValue() == newValue)
         return;
 

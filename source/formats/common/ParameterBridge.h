@@ -39,7 +39,7 @@ public:
     Parameter* find (juce::uint32 id) noexcept;
     const Parameter* find (juce::uint32 id) const noexcept;
 
-    /** A host value, limited to 0..1 and to whole steps. Audio thread; allocates nothing. */
+    /** A host value, limited to 0..1. Audio thread; allocates nothing. */
     void setFromHost (Parameter&, double value) noexcept;
 
     /** Tells the listeners of host values they have not heard of. Main thread. */

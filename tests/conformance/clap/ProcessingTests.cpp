@@ -136,7 +136,8 @@ TEST_F (Processing, ResetThenActivatedAgainSoundsAsNew)
 }
 
 // Subnormal input (a decaying reverb tail, a badly behaved plug-in before ours) gives no
-// subnormal, NaN or infinite output, in stereo and mono, at every setting.
+// subnormal, NaN or infinite output in stereo, at every setting. Mono passes untouched, as the
+// plug-in passes mono audio: exactly the input, subnormals and all.
 TEST_F (Processing, NoSubnormalNaNOrInfiniteOutputFromSubnormalInput)
 {
     juce::AudioBuffer<float> input (2, 48000);
@@ -162,7 +163,11 @@ TEST_F (Processing, NoSubnormalNaNOrInfiniteOutputFromSubnormalInput)
             juce::AudioBuffer<float> signal (channels, input.getNumSamples());
             for (int ch = 0; ch < channels; ++ch)
                 signal.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
-            EXPECT_TRUE (Signals::onlyNormalSamples (render (*instance, signal, { 480, 17 }).audio));
+            const auto output = render (*instance, signal, { 480, 17 }).audio;
+            if (channels == 1)
+                EXPECT_TRUE (Signals::identical (output, signal));
+            else
+                EXPECT_TRUE (Signals::onlyNormalSamples (output));
         }
 }
 

@@ -143,8 +143,9 @@ TEST_F (StrictHosts, TextsThatSayNothingAreRefused)
     }
 }
 
-// Stepped parameters hold whole values whatever a host sends, by flush or in process, so that
-// what the host reads back is what the plug-in does and shows.
+// Stepped parameters hold whole values whatever a host sends, by flush or in process, taken as the
+// CLAP header converts them (truncated), so that what the host reads back is what the plug-in
+// does and shows.
 TEST_F (StrictHosts, SteppedBypassHoldsWholeValues)
 {
     for (const auto inProcess : { false, true })
@@ -157,7 +158,7 @@ TEST_F (StrictHosts, SteppedBypassHoldsWholeValues)
             ASSERT_TRUE (instance->activate (48000.0, 1, 480));
         }
 
-        for (const auto& [sent, held] : { std::pair<double, double> { 0.7, 1.0 }, { 0.3, 0.0 }, { 0.9, 1.0 }, { 1.0, 1.0 }, { 0.0, 0.0 } })
+        for (const auto& [sent, held] : { std::pair<double, double> { 1.0, 1.0 }, { 0.7, 0.0 }, { 1.0, 1.0 }, { 0.3, 0.0 }, { 1.0, 1.0 }, { 0.9999, 0.0 }, { 1.0, 1.0 }, { 0.0, 0.0 } })
         {
             SCOPED_TRACE ("host value " + std::to_string (sent));
             if (inProcess)
