@@ -3,6 +3,7 @@
 #include "Signals.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -206,5 +207,37 @@ TEST_F (Parameters, EventsWithNullOrOwnCookiesAreApplied)
             setInactive (*instance, info.id, info.min_value);
             EXPECT_EQ (instance->getValue (info.id), info.min_value);
         }
+    }
+}
+
+// One remote-controls page with the three parameters, under the stable and the older id, so
+// that a controller finds the knobs without the user mapping them.
+TEST_F (Parameters, RemoteControlsPageHoldsTheThreeParameters)
+{
+    auto instance = makeInstance();
+    ASSERT_NE (instance, nullptr);
+    for (const auto* id : { CLAP_EXT_REMOTE_CONTROLS, CLAP_EXT_REMOTE_CONTROLS_COMPAT })
+    {
+        SCOPED_TRACE (id);
+        const auto* controls = instance->extension<clap_plugin_remote_controls> (id);
+        ASSERT_NE (controls, nullptr);
+        ASSERT_EQ (controls->count (&instance->get()), 1u);
+
+        clap_remote_controls_page page {};
+        std::memset (&page, 0x5a, sizeof (page));
+        ASSERT_TRUE (controls->get (&instance->get(), 0, &page));
+        EXPECT_STREQ (page.page_name, "Qyx Marlune");
+        EXPECT_STREQ (page.section_name, "Qyx Marlune");
+        EXPECT_FALSE (page.is_for_preset);
+        const clap_id expected[CLAP_REMOTE_CONTROLS_COUNT] = { intensidad, apertura, bypass, CLAP_INVALID_ID, CLAP_INVALID_ID, CLAP_INVALID_ID, CLAP_INVALID_ID, CLAP_INVALID_ID };
+        for (size_t i = 0; i < CLAP_REMOTE_CONTROLS_COUNT; ++i)
+            EXPECT_EQ (page.param_ids[i], expected[i]) << "control " << i;
+
+        // Every id on the page is a parameter the host can read.
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE (instance->getInfo (page.param_ids[i]).has_value()) << page.param_ids[i];
+
+        EXPECT_FALSE (controls->get (&instance->get(), 1, &page));
+        EXPECT_FALSE (controls->get (&instance->get(), 0, nullptr));
     }
 }
