@@ -31,6 +31,7 @@ modules() {
         CLAP) echo "${!bundle}" ;;
         VST3) find "${!bundle}/Contents" -mindepth 2 -maxdepth 2 -path '*/Contents/x86_64-*/*' -type f ;;
         LV2) find "${!bundle}" -maxdepth 1 -type f \( -name '*.so' -o -name '*.dll' \) ;;
+        *) return 1 ;;
     esac
 }
 
@@ -67,8 +68,13 @@ for format in $MARLUNE_BUILT_FORMATS; do
     # A program, which no host loads.
     [[ $format != Standalone ]] || continue
     require_built "$format"
-    mapfile -t files < <(modules "$format")
-    if [[ ${#files[@]} -eq 0 || -z "${files[0]}" ]]; then
+    if ! list="$(modules "$format")"; then
+        echo "FAIL: where a $format bundle keeps its module is not known here: add the format to this script"
+        failed=1
+        continue
+    fi
+    mapfile -t files <<< "$list"
+    if [[ -z "${files[0]}" ]]; then
         echo "FAIL: the $format bundle holds no module"
         failed=1
         continue
