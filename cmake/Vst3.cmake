@@ -1,0 +1,70 @@
+# Our own VST3 wrapper (source/formats/vst3) around the plug-in's shared code, written on the VST3
+# SDK's interface headers that Debian's juce-modules-source carries (none of the SDK's
+# implementation classes). Until it replaces the framework's VST3 it is built beside it under a
+# name of its own, so that one program can load both and compare them:
+# QyxMarlune_artefacts/<config>/VST3Own/Qyx Marlune Own.vst3.
+find_path (MARLUNE_VST3_SDK pluginterfaces/base/funknown.h
+    PATHS "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK"
+          /usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if (NOT MARLUNE_VST3_SDK)
+    message (FATAL_ERROR "VST3 interface headers missing: no pluginterfaces/base/funknown.h in the framework's VST3_SDK folder (install Debian's juce-modules-source; bash scripts/setup.sh does)")
+endif()
+
+set (vst3_sources
+    Vst3Api.cpp
+    Vst3Api.h
+    Vst3Component.cpp
+    Vst3Component.h
+    Vst3Controller.cpp
+    Vst3Controller.h
+    Vst3Entry.cpp
+    Vst3Instance.cpp
+    Vst3Instance.h
+    Vst3State.cpp
+    Vst3State.h
+    Vst3UnitInfo.cpp
+    Vst3UnitInfo.h
+    Vst3View.cpp
+    Vst3View.h)
+list (TRANSFORM vst3_sources PREPEND "${PROJECT_SOURCE_DIR}/source/formats/vst3/")
+
+if (WIN32)
+    set (vst3_architecture x86_64-win)
+    set (vst3_suffix .vst3)
+else()
+    set (vst3_architecture x86_64-linux)
+    set (vst3_suffix .so)
+endif()
+set (vst3_bundle "${PROJECT_BINARY_DIR}/QyxMarlune_artefacts/$<CONFIG>/VST3Own/Qyx Marlune Own.vst3")
+
+add_library (QyxMarlune_VST3Own MODULE)
+marlune_add_own_sources (QyxMarlune_VST3Own ${vst3_sources})
+# The SDK's definitions of its base interfaces' identifiers and of its reference counting helper.
+target_sources (QyxMarlune_VST3Own PRIVATE
+    "${MARLUNE_VST3_SDK}/pluginterfaces/base/coreiids.cpp"
+    "${MARLUNE_VST3_SDK}/pluginterfaces/base/funknown.cpp")
+target_include_directories (QyxMarlune_VST3Own SYSTEM PRIVATE "${MARLUNE_VST3_SDK}")
+target_include_directories (QyxMarlune_VST3Own PRIVATE "${PROJECT_SOURCE_DIR}/source/formats/vst3")
+target_link_libraries (QyxMarlune_VST3Own PRIVATE marlune_format_common QyxMarlune)
+set_target_properties (QyxMarlune_VST3Own PROPERTIES
+    OUTPUT_NAME "Qyx Marlune Own"
+    PREFIX ""
+    SUFFIX "${vst3_suffix}"
+    LIBRARY_OUTPUT_DIRECTORY "${vst3_bundle}/Contents/${vst3_architecture}"
+    JUCE_PLUGIN_ARTEFACT_FILE "${vst3_bundle}"
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN TRUE)
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    if (MARLUNE_SANITIZER)
+        # The sanitizer runtime comes with the sanitized host that loads the module.
+        target_link_options (QyxMarlune_VST3Own PRIVATE "-Wl,-z,undefs")
+    else()
+        target_link_options (QyxMarlune_VST3Own PRIVATE "-Wl,--no-undefined")
+    endif()
+endif()
+add_dependencies (QyxMarlune_All QyxMarlune_VST3Own)
+
+# The module exports its entry points alone, as every module of ours does.
+marlune_module_exports (QyxMarlune_VST3Own ${vst3_entry_points})
