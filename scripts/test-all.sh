@@ -63,7 +63,7 @@ for flavour in "${flavours[@]}"; do
         windows) "$root/scripts/check/windows.sh" ;;
         package) "$root/scripts/check/packages.sh" ;;
         address)
-            build_and_test address marlune_test_suite QyxMarlune_VST3
+            build_and_test address marlune_test_suite QyxMarlune_VST3 marlune_vst3_conformance
             fuzz state "saved-state loading"
             fuzz update "the update check's answer decision" ;;
         thread) build_and_test thread marlune_test_suite QyxMarlune_VST3 ;;
