@@ -28,6 +28,7 @@ namespace Vst
     DEF_CLASS_IID (IEditController2)
     DEF_CLASS_IID (IHostApplication)
     DEF_CLASS_IID (IMessage)
+    DEF_CLASS_IID (IMidiMapping)
     DEF_CLASS_IID (IProcessContextRequirements)
     DEF_CLASS_IID (IUnitInfo)
 } // namespace Vst

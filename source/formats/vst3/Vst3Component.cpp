@@ -410,7 +410,7 @@ void Vst3Component::takeParameterChanges (Vst::IParameterChanges* changes) noexc
         if (id == Vst3Instance::hostBypassId)
             instance->setHostBypass (value);
         else if (auto* parameter = parameters.find (id))
-            parameters.setFromHost (*parameter, value);
+            parameters.setFromHost (*parameter, Vst3Instance::toWholeStep (*parameter->parameter, value));
     }
 }
 

@@ -19,7 +19,7 @@ Vst3Controller::~Vst3Controller()
 
 tresult PLUGIN_API Vst3Controller::queryInterface (const TUID interfaceId, void** obj)
 {
-    return Vst3Query::answer<Vst::IEditController, IPluginBase, Vst::IEditController2, Vst::IConnectionPoint, Vst::IUnitInfo> (*this, interfaceId, obj);
+    return Vst3Query::answer<Vst::IEditController, IPluginBase, Vst::IEditController2, Vst::IConnectionPoint, Vst::IMidiMapping, Vst::IUnitInfo> (*this, interfaceId, obj);
 }
 
 uint32 PLUGIN_API Vst3Controller::release()
@@ -154,9 +154,11 @@ tresult PLUGIN_API Vst3Controller::setParamNormalized (Vst::ParamID id, Vst::Par
 
 void Vst3Controller::applyToInstance (const Parameter& parameter)
 {
+    // The processor holds whole steps, the host reads back what it set.
+    const auto value = Vst3Instance::toWholeStep (*parameter.description, parameter.value);
     if (parameter.isHostBypass)
     {
-        instance->setHostBypass (parameter.value);
+        instance->setHostBypass (value);
         return;
     }
 
@@ -168,8 +170,8 @@ void Vst3Controller::applyToInstance (const Parameter& parameter)
     // The host's own value: the listeners hear of it, the host is not told it back.
     const ParameterBridge::ScopedNotification notification (bridge);
     auto& target = *bridge[index].parameter;
-    if (target.getValue() != (float) parameter.value)
-        target.setValueNotifyingHost ((float) parameter.value);
+    if (target.getValue() != (float) value)
+        target.setValueNotifyingHost ((float) value);
 }
 
 void Vst3Controller::takeValuesFromInstance()

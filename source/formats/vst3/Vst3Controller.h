@@ -25,6 +25,7 @@ class MarluneAudioProcessor;
 class Vst3Controller : public Steinberg::Vst::IEditController
     , public Steinberg::Vst::IEditController2
     , public Steinberg::Vst::IConnectionPoint
+    , public Steinberg::Vst::IMidiMapping
     , public Vst3UnitInfo
     , private Vst3Instance::EditorListener
 {
@@ -60,6 +61,12 @@ public:
     Steinberg::tresult PLUGIN_API setKnobMode (Steinberg::Vst::KnobMode) override;
     Steinberg::tresult PLUGIN_API openHelp (Steinberg::TBool onlyCheck) override;
     Steinberg::tresult PLUGIN_API openAboutBox (Steinberg::TBool onlyCheck) override;
+
+    // IMidiMapping: no controller of a MIDI input is any parameter's (there is no MIDI input).
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment (Steinberg::int32, Steinberg::int16, Steinberg::Vst::CtrlNumber, Steinberg::Vst::ParamID&) override
+    {
+        return Steinberg::kResultFalse;
+    }
 
     // IConnectionPoint
     Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) override;

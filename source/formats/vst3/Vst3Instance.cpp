@@ -2,6 +2,7 @@
 
 #include "processor/MarluneAudioProcessor.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -63,6 +64,15 @@ Vst3Instance::~Vst3Instance()
     }
     parameters.reset();
     processor.reset();
+}
+
+double Vst3Instance::toWholeStep (const juce::AudioProcessorParameter& parameter, double value) noexcept
+{
+    const auto steps = parameter.getNumSteps();
+    if (! parameter.isDiscrete() || steps <= 1 || steps >= 0x7fffffff)
+        return value;
+    const auto last = (double) (steps - 1);
+    return juce::jmin (last, std::floor (juce::jlimit (0.0, 1.0, value) * (last + 1.0))) / last;
 }
 
 void Vst3Instance::setHostBypass (double value) noexcept

@@ -31,6 +31,10 @@ public:
     ParameterBridge& getParameters() noexcept { return *parameters; }
     juce::AudioParameterBool& getHostBypass() noexcept { return hostBypass; }
 
+    /** The whole step a host's normalised value stands for, as VST3 counts steps (a switch is on
+        from 0.5); other parameters' values as they are. Allocates nothing. */
+    static double toWholeStep (const juce::AudioProcessorParameter&, double value) noexcept;
+
     /** A host value of the bypass switch; audio thread, allocates nothing. */
     void setHostBypass (double value) noexcept;
     bool isHostBypassed() const noexcept { return hostBypass.get(); }

@@ -18,14 +18,63 @@ juce::MemoryBlock privateTree (bool hostBypassed)
     return out.getMemoryBlock();
 }
 
-// The framework's parser reads counts of properties and children from the tree and loops over
-// them however many the bytes claim. The trees its wrapper writes hold the switch alone, so those
-// two are the ones recognised: any other tree, as it does with a tree without the property,
-// switches the bypass off.
+// A value of the tree as the framework's reader takes it, as the switch it would make of it. The
+// framework's reader loops as many times as a count in the bytes says, past their end, and
+// allocates for every element of an array: here the bytes' end and a depth end it.
+bool boolOf (juce::MemoryInputStream& in, int depth)
+{
+    const auto size = in.readCompressedInt();
+    if (size <= 0)
+        return false;
+
+    switch (in.readByte())
+    {
+        case 1:
+            return in.readInt() != 0;
+        case 2:
+            return true;
+        case 3:
+            return false;
+        case 4:
+            return in.readDouble() != 0.0;
+        case 5:
+        {
+            juce::MemoryOutputStream text;
+            text.writeFromInputStream (in, size - 1);
+            const auto string = text.toUTF8();
+            return string.getIntValue() != 0 || string.trim().equalsIgnoreCase ("true") || string.trim().equalsIgnoreCase ("yes");
+        }
+        case 6:
+            return in.readInt64() != 0;
+        case 7:
+            for (auto count = in.readCompressedInt(); --count >= 0 && depth < 64 && ! in.isExhausted();)
+                boolOf (in, depth + 1);
+            return true; // an array is an object, which the framework takes as true
+        default:
+            in.skipNextBytes (size - 1);
+            return false;
+    }
+}
+
+// The switch the framework's wrapper makes of the tree: its last "Bypass" property, whatever
+// the tree's type, and off without one.
 bool bypassOf (const char* tree, size_t size)
 {
-    static const juce::MemoryBlock on = privateTree (true);
-    return size == on.getSize() && std::memcmp (tree, on.getData(), size) == 0;
+    juce::MemoryInputStream in (tree, size, false);
+    if (in.readString().isEmpty())
+        return false;
+
+    auto bypassed = false;
+    for (auto count = in.readCompressedInt(); --count >= 0 && ! in.isExhausted();)
+    {
+        const auto name = in.readString();
+        if (name.isEmpty())
+            continue;
+        const auto value = boolOf (in, 0);
+        if (name == "Bypass")
+            bypassed = value;
+    }
+    return bypassed;
 }
 } // namespace
 

@@ -9,6 +9,15 @@
 
 using namespace Steinberg;
 
+#if JUCE_LINUX || JUCE_BSD
+// Delivers one pending message of the framework's queue; defined by the framework, which
+// declares it only for its own wrappers.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+#endif
+
 namespace
 {
 #if JUCE_WINDOWS
@@ -129,6 +138,7 @@ Vst3View::Vst3View (Vst3Controller& owner, std::shared_ptr<Vst3Instance> instanc
 Vst3View::~Vst3View()
 {
     removed();
+    endEditor();
 }
 
 bool Vst3View::makeEditor()
@@ -138,9 +148,37 @@ bool Vst3View::makeEditor()
     auto& processor = instance->getProcessor();
     if (editor == nullptr && processor.getActiveEditor() == nullptr)
         if (auto* created = processor.createEditorIfNeeded())
+        {
             editor = std::make_unique<EmbeddedEditor> (created, [this] (uint32_t width, uint32_t height)
                                                        { return askHostToResize (width, height); });
+            editorMadeAt = juce::Time::getMillisecondCounter();
+        }
     return editor != nullptr;
+}
+
+void Vst3View::endEditor()
+{
+    if (editor == nullptr)
+        return;
+    editor.reset();
+
+#if JUCE_LINUX || JUCE_BSD
+    // The editor starts a timer when it is made, which runs a few milliseconds later. A host that
+    // drives its loop has run it; where nothing ran the framework's messages (a view never
+    // attached, a loop never run), it would outlive the framework: the framework's messages and
+    // due timers run here until it has, briefly, and it finds no editor.
+    constexpr juce::uint32 timerDueMs = 20;
+    for (;;)
+    {
+        for (int i = 0; i < 256 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+        juce::Timer::callPendingTimersSynchronously();
+        if (juce::Time::getMillisecondCounter() - editorMadeAt >= timerDueMs)
+            break;
+        juce::Thread::sleep (1);
+    }
+#endif
 }
 
 tresult PLUGIN_API Vst3View::queryInterface (const TUID interfaceId, void** obj)
@@ -194,7 +232,7 @@ tresult PLUGIN_API Vst3View::removed()
 
     exchange.reset();
     controller.exchangeWithEditor();
-    editor.reset();
+    endEditor();
 #if JUCE_LINUX || JUCE_BSD
     runLoop.reset();
 #endif

@@ -63,6 +63,7 @@ private:
     };
 
     bool makeEditor();
+    void endEditor();
     bool askHostToResize (uint32_t width, uint32_t height);
 
 #if JUCE_LINUX || JUCE_BSD
@@ -109,6 +110,7 @@ private:
     std::shared_ptr<Vst3Instance> instance;
     std::unique_ptr<EmbeddedEditor> editor;
     std::unique_ptr<Exchange> exchange;
+    juce::uint32 editorMadeAt = 0;
     Steinberg::IPlugFrame* frame = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vst3View)
