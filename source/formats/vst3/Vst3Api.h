@@ -39,7 +39,16 @@ class Vst3RefCount
 {
 public:
     Steinberg::uint32 add() noexcept { return ++count; }
-    Steinberg::uint32 remove() noexcept { return --count; }
+
+    /** Drops a reference; the owner goes with the last. */
+    template <typename Owner>
+    Steinberg::uint32 release (Owner* owner) noexcept
+    {
+        const auto left = --count;
+        if (left == 0)
+            delete owner;
+        return left;
+    }
 
 private:
     std::atomic<Steinberg::uint32> count { 1 };

@@ -80,14 +80,6 @@ tresult PLUGIN_API Vst3Component::queryInterface (const TUID interfaceId, void**
     return Vst3Query::answer<Vst::IComponent, IPluginBase, Vst::IAudioProcessor, Vst::IProcessContextRequirements, Vst::IConnectionPoint, Vst::IUnitInfo, Vst3InstanceSource> (*this, interfaceId, obj);
 }
 
-uint32 PLUGIN_API Vst3Component::release()
-{
-    const auto count = refCount.remove();
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 tresult PLUGIN_API Vst3Component::initialize (FUnknown* context)
 {
     const auto phase = gate.acquire();

@@ -22,14 +22,6 @@ tresult PLUGIN_API Vst3Controller::queryInterface (const TUID interfaceId, void*
     return Vst3Query::answer<Vst::IEditController, IPluginBase, Vst::IEditController2, Vst::IConnectionPoint, Vst::IMidiMapping, Vst::IUnitInfo> (*this, interfaceId, obj);
 }
 
-uint32 PLUGIN_API Vst3Controller::release()
-{
-    const auto count = refCount.remove();
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 tresult PLUGIN_API Vst3Controller::initialize (FUnknown* context)
 {
     if (description != nullptr)

@@ -43,13 +43,7 @@ public:
         return Vst3Query::answer<Linux::IEventHandler, Linux::ITimerHandler> (*this, interfaceId, obj);
     }
     uint32 PLUGIN_API addRef() override { return refCount.add(); }
-    uint32 PLUGIN_API release() override
-    {
-        const auto count = refCount.remove();
-        if (count == 0)
-            delete this;
-        return count;
-    }
+    uint32 PLUGIN_API release() override { return refCount.release (this); }
 
     void PLUGIN_API onFDIsSet (Linux::FileDescriptor fd) override
     {
@@ -184,14 +178,6 @@ void Vst3View::endEditor()
 tresult PLUGIN_API Vst3View::queryInterface (const TUID interfaceId, void** obj)
 {
     return Vst3Query::answer<IPlugView, IPlugViewContentScaleSupport> (*this, interfaceId, obj);
-}
-
-uint32 PLUGIN_API Vst3View::release()
-{
-    const auto count = refCount.remove();
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 //==============================================================================
