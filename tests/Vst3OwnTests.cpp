@@ -7,7 +7,15 @@
 
 #include "FirstDifference.h"
 #include "HostedPlugin.h"
+#include "Sanitized.h"
 #include "Vst3Location.h"
+
+#if JUCE_LINUX
+#include "ChildRun.h"
+#include "MessagePump.h"
+#include "TemporaryHome.h"
+#include "XErrorHandling.h"
+#endif
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant", "-Wsign-conversion")
 #include <pluginterfaces/base/ibstream.h>
@@ -857,3 +865,80 @@ TEST (Vst3Own, ControllerFindsItsComponentThroughAHostsConnectionPoints)
     EXPECT_EQ (handler.restarts, std::vector<int32> { Vst::kParamValuesChanged });
     alone->terminate();
 }
+
+#if JUCE_LINUX
+// A click on the editor's Bypass button, as a user makes it, reaches the framework's host as the
+// same gesture from both: begin, the new value, end; a value the host then sets comes back from
+// neither.
+TEST (Vst3Own, EditorGesturesReachTheHostAsFromTheFrameworks)
+{
+#if defined(MARLUNE_TESTS_SANITIZED)
+    GTEST_SKIP() << "synthetic input is not reliable in sanitizer builds";
+#else
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no X display";
+    if (ChildRun::run ({ "xdotool", "version" }).exitCode != 0)
+        GTEST_SKIP() << "no xdotool";
+    XErrorHandling::ignoreErrors();
+    const TemporaryHome home;
+    ASSERT_TRUE (home.isReady());
+    ASSERT_TRUE (TemporaryHome::writeFreshCache (false, "https://calvenro.com/descargas/qyx-marlune"));
+
+    /** What the host's Bypass parameter hears, in order. */
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override { events.add ("value " + juce::String (value)); }
+        void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
+        juce::StringArray events;
+    };
+
+    auto clickBypass = [] (const juce::File& bundle)
+    {
+        Hosted hosted (bundle);
+        Heard heard;
+        if (hosted.instance == nullptr)
+            return heard.events;
+        auto* bypass = byName (*hosted.instance, "Bypass");
+        std::unique_ptr<juce::AudioProcessorEditor> editor (hosted.instance->createEditorIfNeeded());
+        if (bypass == nullptr || editor == nullptr)
+            return heard.events;
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        MessagePump::runFor (1500);
+
+        // The Bypass button's middle: (660, 444) of the panel's 1320 x 660, at 500 x 250.
+        bypass->addListener (&heard);
+        for (const auto& step : { juce::StringArray { "mousemove", "--sync", "100", "60" },
+                                  juce::StringArray { "mousemove", "--sync", "250", "168" },
+                                  juce::StringArray { "mousedown", "1" },
+                                  juce::StringArray { "mouseup", "1" } })
+        {
+            auto command = step;
+            command.insert (0, "xdotool");
+            EXPECT_EQ (ChildRun::run (command).exitCode, 0) << command.joinIntoString (" ");
+            MessagePump::runFor (150);
+        }
+        MessagePump::until ([&]
+                            { return heard.events.contains ("end"); },
+                            10000);
+        MessagePump::runFor (300);
+
+        // The host's own value, which the plug-in must not send back as an edit.
+        heard.events.add ("host sets 0");
+        bypass->setValueNotifyingHost (0.0f);
+        MessagePump::runFor (500);
+        bypass->removeListener (&heard);
+
+        editor.reset();
+        MessagePump::runFor (300);
+        return heard.events;
+    };
+
+    const auto expected = clickBypass (frameworkBundle());
+    ASSERT_EQ (expected, juce::StringArray ({ "begin", "value 1", "end", "host sets 0", "value 0" })) << expected.joinIntoString (", ");
+    const auto ours = clickBypass (ownBundle());
+    EXPECT_EQ (ours, expected) << ours.joinIntoString (", ");
+#endif
+}
+#endif
