@@ -42,7 +42,22 @@ std::u16string toUtf16 (const std::string& text)
 
 std::string hexOf (const TUID id)
 {
-    return juce::String::toHexString (id, (int) sizeof (TUID), 0).toUpperCase().toStdString();
+    // The four 32-bit parts of the id, as hosts print it: Windows keeps the first two parts'
+    // bytes in COM's order, other platforms all in order.
+    const auto* bytes = reinterpret_cast<const uint8*> (id);
+    const auto bigEndian = [bytes] (int at)
+    { return (uint32) bytes[at] << 24 | (uint32) bytes[at + 1] << 16 | (uint32) bytes[at + 2] << 8 | (uint32) bytes[at + 3]; };
+#if COM_COMPATIBLE
+    const auto littleEndian16 = [bytes] (int at)
+    { return (uint32) bytes[at] | (uint32) bytes[at + 1] << 8; };
+    const uint32 parts[] = { littleEndian16 (0) | littleEndian16 (2) << 16, littleEndian16 (4) << 16 | littleEndian16 (6), bigEndian (8), bigEndian (12) };
+#else
+    const uint32 parts[] = { bigEndian (0), bigEndian (4), bigEndian (8), bigEndian (12) };
+#endif
+    juce::String text;
+    for (const auto part : parts)
+        text << juce::String::toHexString ((juce::int64) part).paddedLeft ('0', 8).toUpperCase();
+    return text.toStdString();
 }
 
 std::string resultName (tresult result)

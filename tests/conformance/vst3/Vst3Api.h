@@ -145,7 +145,8 @@ std::string toUtf8 (const Vst::TChar* text);
 std::string toUtf8 (const char16* text, size_t maxLength);
 std::u16string toUtf16 (const std::string& text);
 
-/** A class identifier as 32 hexadecimal digits, in memory order. */
+/** A class identifier as 32 hexadecimal digits, its four parts in order (the same on every
+    platform, whatever order the platform keeps its bytes in). */
 std::string hexOf (const TUID id);
 
 /** A result code's name (kResultOk, kResultFalse, ...), or its number. */

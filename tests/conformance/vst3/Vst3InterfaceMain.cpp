@@ -66,10 +66,10 @@ int main (int argc, char** argv)
     Vst3Module::setPluginPath (path);
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     ChildScenario::setProgram (program, path);
+    if (child || ! verdictsFrom.empty())
+        ChildScenario::enterChildMode();
     if (! verdictsFrom.empty())
         return Recorded::printVerdicts (path, (size_t) std::stoul (verdictsFrom));
-    if (child)
-        ChildScenario::enterChildMode();
 
 #if ! defined(_WIN32)
     // What a GUI host does before any window: Xlib for threads, and X errors not fatal (a bare
