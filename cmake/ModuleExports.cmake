@@ -29,14 +29,13 @@ function (marlune_module_exports target)
     endif()
 endfunction()
 
-# The names as each format's framework code defines them (JUCE 7's VST3 wrapper: ModuleEntry and
-# ModuleExit on Linux, InitDll and ExitDll on Windows; its LV2 wrapper: both descriptors from one
-# module) and our CLAP wrapper.
+# The names each format's entry code defines: our VST3 wrapper (ModuleEntry and ModuleExit on Linux,
+# InitDll and ExitDll on Windows, applied in cmake/Vst3.cmake), our CLAP wrapper, and the framework's
+# LV2 wrapper (both descriptors from one module).
 if (WIN32)
     set (vst3_entry_points GetPluginFactory InitDll ExitDll)
 else()
     set (vst3_entry_points GetPluginFactory ModuleEntry ModuleExit)
 endif()
 marlune_module_exports (QyxMarlune_CLAP clap_entry)
-marlune_module_exports (QyxMarlune_VST3 ${vst3_entry_points})
 marlune_module_exports (QyxMarlune_LV2 lv2_descriptor lv2ui_descriptor)

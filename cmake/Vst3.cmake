@@ -1,8 +1,7 @@
 # Our own VST3 wrapper (source/formats/vst3) around the plug-in's shared code, written on the VST3
 # SDK's interface headers that Debian's juce-modules-source carries (none of the SDK's
-# implementation classes). Until it replaces the framework's VST3 it is built beside it under a
-# name of its own, so that one program can load both and compare them:
-# QyxMarlune_artefacts/<config>/VST3Own/Qyx Marlune Own.vst3.
+# implementation classes). The bundle lands where the framework's VST3 did, so that hosts, packages
+# and scripts find it as before: QyxMarlune_artefacts/<config>/VST3/Qyx Marlune.vst3.
 find_path (MARLUNE_VST3_SDK pluginterfaces/base/funknown.h
     PATHS "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK"
           /usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK
@@ -36,19 +35,19 @@ else()
     set (vst3_architecture x86_64-linux)
     set (vst3_suffix .so)
 endif()
-set (vst3_bundle "${PROJECT_BINARY_DIR}/QyxMarlune_artefacts/$<CONFIG>/VST3Own/Qyx Marlune Own.vst3")
+set (vst3_bundle "${PROJECT_BINARY_DIR}/QyxMarlune_artefacts/$<CONFIG>/VST3/Qyx Marlune.vst3")
 
-add_library (QyxMarlune_VST3Own MODULE)
-marlune_add_own_sources (QyxMarlune_VST3Own ${vst3_sources})
+add_library (QyxMarlune_VST3 MODULE)
+marlune_add_own_sources (QyxMarlune_VST3 ${vst3_sources})
 # The SDK's definitions of its base interfaces' identifiers and of its reference counting helper.
-target_sources (QyxMarlune_VST3Own PRIVATE
+target_sources (QyxMarlune_VST3 PRIVATE
     "${MARLUNE_VST3_SDK}/pluginterfaces/base/coreiids.cpp"
     "${MARLUNE_VST3_SDK}/pluginterfaces/base/funknown.cpp")
-target_include_directories (QyxMarlune_VST3Own SYSTEM PRIVATE "${MARLUNE_VST3_SDK}")
-target_include_directories (QyxMarlune_VST3Own PRIVATE "${PROJECT_SOURCE_DIR}/source/formats/vst3")
-target_link_libraries (QyxMarlune_VST3Own PRIVATE marlune_format_common QyxMarlune)
-set_target_properties (QyxMarlune_VST3Own PROPERTIES
-    OUTPUT_NAME "Qyx Marlune Own"
+target_include_directories (QyxMarlune_VST3 SYSTEM PRIVATE "${MARLUNE_VST3_SDK}")
+target_include_directories (QyxMarlune_VST3 PRIVATE "${PROJECT_SOURCE_DIR}/source/formats/vst3")
+target_link_libraries (QyxMarlune_VST3 PRIVATE marlune_format_common QyxMarlune)
+set_target_properties (QyxMarlune_VST3 PROPERTIES
+    OUTPUT_NAME "Qyx Marlune"
     PREFIX ""
     SUFFIX "${vst3_suffix}"
     LIBRARY_OUTPUT_DIRECTORY "${vst3_bundle}/Contents/${vst3_architecture}"
@@ -59,12 +58,12 @@ set_target_properties (QyxMarlune_VST3Own PROPERTIES
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     if (MARLUNE_SANITIZER)
         # The sanitizer runtime comes with the sanitized host that loads the module.
-        target_link_options (QyxMarlune_VST3Own PRIVATE "-Wl,-z,undefs")
+        target_link_options (QyxMarlune_VST3 PRIVATE "-Wl,-z,undefs")
     else()
-        target_link_options (QyxMarlune_VST3Own PRIVATE "-Wl,--no-undefined")
+        target_link_options (QyxMarlune_VST3 PRIVATE "-Wl,--no-undefined")
     endif()
 endif()
-add_dependencies (QyxMarlune_All QyxMarlune_VST3Own)
+add_dependencies (QyxMarlune_All QyxMarlune_VST3)
 
 # The module exports its entry points alone, as every module of ours does.
-marlune_module_exports (QyxMarlune_VST3Own ${vst3_entry_points})
+marlune_module_exports (QyxMarlune_VST3 ${vst3_entry_points})

@@ -13,9 +13,9 @@ dir="$marlune_root/build/$flavour"
 
 case "$flavour" in
     release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
-    # Sanitizer builds use clang (libFuzzer comes with it) and only the VST3 format.
+    # Sanitizer builds use clang (libFuzzer comes with it) and only our own formats, VST3 and CLAP.
     address|thread)
-        args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLUNE_SANITIZER="$flavour" -DMARLUNE_FORMATS=VST3
+        args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLUNE_SANITIZER="$flavour" -DMARLUNE_FORMATS=
               -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
     *) echo "native.sh: unknown flavour '$flavour' (release, address or thread)" >&2; exit 2 ;;
 esac

@@ -19,7 +19,7 @@ start=$SECONDS
 cmake -S "$marlune_root" -B "$dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$marlune_root/cmake/MinGW-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DMARLUNE_FORMATS=VST3 \
+    -DMARLUNE_FORMATS= \
     -DMARLUNE_WINDOWS_PREFIX="$dir/deps/prefix" \
     -DJUCE_DIR="$(dirname "$juce_config")" > /dev/null
 targets=()

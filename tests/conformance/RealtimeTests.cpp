@@ -1,12 +1,9 @@
 // What the audio thread does inside the process call. The plug-in side may neither allocate, free
-// nor lock. The framework's own wrappers (JUCE 7.0.5) do some of that themselves, which is
-// reported and allowed exactly, so that anything more (ours) fails:
-// - the VST3 wrapper copies its input bus mapping, a std::vector, in every block: one allocation
-//   and one free per block (juce_VST3Common.h, setUpInputChannels);
-// - the VST3 and LV2 wrappers hold the processor's callback lock for each block, and tell the
-//   parameter's listeners of each value a host sets, which locks twice (the parameter's listener
-//   list and the value tree state's).
-// Our CLAP wrapper sets values without the listeners' locks on the audio thread: nothing at all.
+// nor lock. The framework's own LV2 wrapper (JUCE 7.0.5) locks, which is reported and allowed
+// exactly, so that anything more (ours) fails: it holds the processor's callback lock for each
+// block, and tells the parameter's listeners of each value a host sets, which locks twice (the
+// parameter's listener list and the value tree state's). Our VST3 and CLAP wrappers set values
+// without the listeners' locks on the audio thread: nothing at all.
 #include "CallCounter.h"
 #include "ConformanceAudio.h"
 
@@ -106,15 +103,14 @@ TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
         }
 
         const auto format = PluginUnderTest::get().getFormat();
-        const auto perBlockCopies = format == PluginUnderTest::Format::vst3 ? 1 : 0;
-        const auto callbackLocks = format == PluginUnderTest::Format::clap ? 0 : 1;
-        const auto listenerLocks = format == PluginUnderTest::Format::clap ? 0 : 2;
+        const auto callbackLocks = format == PluginUnderTest::Format::lv2 ? 1 : 0;
+        const auto listenerLocks = format == PluginUnderTest::Format::lv2 ? 2 : 0;
         const auto changes = automated.blocks / 4; // a new value before every fourth block
         for (const auto* run : { &steady, &automated })
         {
             SCOPED_TRACE (run == &steady ? "steady" : "automated");
-            EXPECT_EQ (run->counts.allocations, perBlockCopies * run->blocks);
-            EXPECT_EQ (run->counts.frees, perBlockCopies * run->blocks);
+            EXPECT_EQ (run->counts.allocations, 0);
+            EXPECT_EQ (run->counts.frees, 0);
         }
         EXPECT_EQ (steady.counts.locks, callbackLocks * steady.blocks);
         EXPECT_EQ (automated.counts.locks, callbackLocks * automated.blocks + listenerLocks * changes);
