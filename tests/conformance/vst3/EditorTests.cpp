@@ -23,6 +23,54 @@ protected:
             GTEST_SKIP() << "no display to open windows on";
     }
 
+    /** Three instances' views opened, closed in another order, both ways hosts close a view,
+        on one run loop or one each. */
+    void expectRegistrationsFollowTheViews (bool shared)
+    {
+        for (const auto closing : { OpenView::Closing::removedThenFrameCleared, OpenView::Closing::frameClearedThenRemoved })
+        {
+            SCOPED_TRACE (closing == OpenView::Closing::removedThenFrameCleared ? "removed, then setFrame (nullptr)" : "setFrame (nullptr), then removed");
+            std::vector<std::unique_ptr<EditorHost::RunLoop>> loops;
+            std::vector<std::unique_ptr<Vst3Instance>> instances;
+            std::vector<std::unique_ptr<OpenView>> views;
+            const auto registered = [&] (size_t from, size_t to)
+            {
+                size_t count = 0;
+                for (auto i = from; i < to; ++i)
+                    count += loops[i]->handlerCount() + loops[i]->timerCount();
+                return count;
+            };
+            const auto runAll = [&]
+            {
+                for (const auto& each : loops)
+                    each->run (shared ? 50 : 20);
+            };
+            for (size_t i = 0; i < 3; ++i)
+            {
+                if (! shared || loops.empty())
+                    loops.push_back (std::make_unique<EditorHost::RunLoop>());
+                instances.push_back (makeInstance());
+                ASSERT_NE (instances.back(), nullptr);
+                views.push_back (std::make_unique<OpenView> (*instances.back()->controller(), *loops.back(), closing));
+                ASSERT_TRUE (views.back()->isOpen()) << views.back()->getError();
+                runAll();
+            }
+            for (const auto index : { size_t { 1 }, size_t { 0 }, size_t { 2 } })
+            {
+                EXPECT_GT (registered (0, loops.size()), 0u) << "views open, nothing registered to drive them";
+                views[index]->close();
+                runAll();
+                if (! shared)
+                {
+                    EXPECT_EQ (registered (index, index + 1), 0u) << "registrations left on the loop of the view closed";
+                }
+            }
+            EXPECT_EQ (registered (0, loops.size()), 0u) << "handlers or timers left registered once every view closed";
+            for (const auto& each : loops)
+                EXPECT_EQ (each->strayUnregistrations(), 0);
+        }
+    }
+
     std::unique_ptr<EditorHost::RunLoop> loop = std::make_unique<EditorHost::RunLoop>();
 };
 
@@ -157,38 +205,31 @@ TEST_F (Editor, ResizedFromItsOwnCornerThroughTheFrame)
     EXPECT_EQ (open.getChildSize(), std::optional<Size> (requests.back()));
 }
 
-// Several instances' views at once on one run loop, closed in another order than opened, both
-// ways hosts close a view: while one is open, something stays registered to drive it; once all
-// are closed nothing is left registered, nothing was unregistered that was not there, and every
-// reference to the run loop is given back.
+// Several instances' views at once, each on a run loop of its own frame's: while a view is open
+// something is registered to drive the views; a closed view's loop holds nothing; once all are
+// closed nothing is left registered, and nothing was unregistered that was not there.
 TEST_F (Editor, RunLoopRegistrationsComeAndGoWithTheirViews)
 {
-    for (const auto closing : { OpenView::Closing::removedThenFrameCleared, OpenView::Closing::frameClearedThenRemoved })
+    expectRegistrationsFollowTheViews (false);
+}
+
+// The same with one run loop for every frame, as many hosts have.
+TEST_F (Editor, ViewsSharingOneRunLoopKeepTheirRegistrations)
+{
+    expectRegistrationsFollowTheViews (true);
+}
+
+// Every reference the plug-in takes to the host's run loop is given back once its views are.
+TEST_F (Editor, RunLoopReferencesAreGivenBack)
+{
     {
-        SCOPED_TRACE (closing == OpenView::Closing::removedThenFrameCleared ? "removed, then setFrame (nullptr)" : "setFrame (nullptr), then removed");
-        std::vector<std::unique_ptr<Vst3Instance>> instances;
-        std::vector<std::unique_ptr<OpenView>> views;
-        for (int i = 0; i < 3; ++i)
-        {
-            instances.push_back (makeInstance());
-            ASSERT_NE (instances.back(), nullptr);
-            views.push_back (std::make_unique<OpenView> (*instances.back()->controller(), *loop, closing));
-            ASSERT_TRUE (views.back()->isOpen()) << views.back()->getError();
-            loop->run (50);
-        }
-        for (const auto index : { 1, 0, 2 })
-        {
-            EXPECT_GT (loop->handlerCount() + loop->timerCount(), 0u) << "views open, nothing registered to drive them";
-            views[(size_t) index]->close();
-            loop->run (50);
-        }
-        EXPECT_EQ (loop->handlerCount(), 0u) << "event handlers left registered once every view closed";
-        EXPECT_EQ (loop->timerCount(), 0u) << "timers left registered once every view closed";
-        EXPECT_EQ (loop->strayUnregistrations(), 0);
-        views.clear();
-        instances.clear();
-        EXPECT_EQ (loop->referencesHeld(), 0) << "references to the host's run loop never given back";
+        auto instance = makeInstance();
+        ASSERT_NE (instance, nullptr);
+        OpenView open (*instance->controller(), *loop);
+        ASSERT_TRUE (open.isOpen()) << open.getError();
+        loop->run (100);
     }
+    EXPECT_EQ (loop->referencesHeld(), 0) << "references to the host's run loop never given back";
 }
 
 // A second view of one controller while the first is open is refused or works; a view made
