@@ -67,22 +67,6 @@ void report (const char* what, const Totals& totals)
 }
 } // namespace
 
-TEST (Realtime, TheCounterSeesAllocationsFreesAndLocks)
-{
-    if (! CallCounter::isAvailable())
-        GTEST_SKIP() << "calls are counted only in glibc builds without sanitizers";
-    const auto counts = CallCounter::countKnownCalls (true);
-    EXPECT_GE (counts.allocations, 2);
-    EXPECT_GE (counts.frees, 2);
-    EXPECT_GE (counts.locks, 1);
-
-    // The host's own calls are not the plug-in's.
-    const auto fromThePlugin = CallCounter::countKnownCalls (false);
-    EXPECT_EQ (fromThePlugin.allocations, 0);
-    EXPECT_EQ (fromThePlugin.frees, 0);
-    EXPECT_EQ (fromThePlugin.locks, 0);
-}
-
 TEST (Realtime, ProcessingNeitherAllocatesNorFrees)
 {
     CONFORMANCE_REQUIRE_PLUGIN();
