@@ -67,3 +67,29 @@ add_dependencies (QyxMarlune_All QyxMarlune_VST3)
 
 # The module exports its entry points alone, as every module of ours does.
 marlune_module_exports (QyxMarlune_VST3 ${vst3_entry_points})
+
+# Contents/Resources/moduleinfo.json, by which hosts list the plug-in without loading it: written
+# by a program of ours from what the built module's factory answers and the snapshots the bundle
+# carries, so it cannot drift from the module. The cross build runs it under its emulator (Wine).
+add_executable (marlune-vst3-moduleinfo)
+marlune_add_own_sources (marlune-vst3-moduleinfo "${PROJECT_SOURCE_DIR}/tools/vst3-moduleinfo/Vst3ModuleInfo.cpp")
+target_include_directories (marlune-vst3-moduleinfo SYSTEM PRIVATE "${MARLUNE_VST3_SDK}")
+target_link_libraries (marlune-vst3-moduleinfo PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties (marlune-vst3-moduleinfo PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/tools")
+if (CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message (FATAL_ERROR "The VST3 bundle's moduleinfo.json is written by running the built module: a cross build needs CMAKE_CROSSCOMPILING_EMULATOR (wine; bash scripts/setup.sh windows installs it)")
+endif()
+set (vst3_module_info
+    "${CMAKE_COMMAND}" "-DTOOL=$<TARGET_FILE:marlune-vst3-moduleinfo>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    "-DBUNDLE=${vst3_bundle}" "-DMODULE=$<TARGET_FILE:QyxMarlune_VST3>" -P "${PROJECT_SOURCE_DIR}/cmake/Vst3ModuleInfo.cmake")
+add_dependencies (QyxMarlune_VST3 marlune-vst3-moduleinfo)
+# After the bundle's other build steps (the snapshots, CMakeLists.txt): deferred to the end of the
+# top-level folder.
+function (marlune_vst3_module_info_step)
+    add_custom_command (TARGET QyxMarlune_VST3 POST_BUILD COMMAND ${vst3_module_info}
+        COMMENT "Writing the VST3 bundle's moduleinfo.json" VERBATIM)
+endfunction()
+cmake_language (DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL marlune_vst3_module_info_step)
+# Written again by every build: snapshots copied into a bundle later (the Windows check) are listed.
+add_custom_target (QyxMarlune_VST3_ModuleInfo ALL COMMAND ${vst3_module_info} VERBATIM)
+add_dependencies (QyxMarlune_VST3_ModuleInfo QyxMarlune_VST3)

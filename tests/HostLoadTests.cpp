@@ -218,8 +218,9 @@ TEST (HostLoad, Vst3FactoryShowsTheProductIdentity)
         EXPECT_STREQ (info.url, "");
         EXPECT_STREQ (info.email, "");
 
-        // This framework writes no moduleinfo.json: hosts load the module to read its classes.
-        EXPECT_FALSE (bundle.getChildFile ("Contents/Resources/moduleinfo.json").exists());
+        // Hosts may list the plug-in from moduleinfo.json without loading it
+        // (Conformance.VST3Interface.ModuleInfo.* reads it against the factory).
+        EXPECT_TRUE (bundle.getChildFile ("Contents/Resources/moduleinfo.json").existsAsFile());
 
         ASSERT_EQ (factory->countClasses(), 2);
 

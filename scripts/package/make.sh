@@ -81,6 +81,9 @@ chmod 0755 "$stage/linux/qyx-marlune" "$stage/linux/marlune-render"
 cp -R "$windows_vst3" "$stage/windows/"
 mkdir -p "$stage/windows/Qyx Marlune.vst3/Contents/Resources"
 cp -R "$snapshots" "$stage/windows/Qyx Marlune.vst3/Contents/Resources/"
+# The module information lists those pictures too: the Linux bundle's, whose factory answers the
+# same as the Windows module's (Conformance.VST3Interface.ModuleInfo checks each against its own).
+cp "$MARLUNE_VST3/Contents/Resources/moduleinfo.json" "$stage/windows/Qyx Marlune.vst3/Contents/Resources/"
 cp "$stage/PlugIn.ico" "$stage/windows/Qyx Marlune.vst3/"
 printf '[.ShellClassInfo]\r\nIconResource=PlugIn.ico,0\r\n' > "$stage/windows/Qyx Marlune.vst3/desktop.ini"
 [[ ${#clap_targets[@]} -eq 0 ]] || cp "$windows_clap" "$stage/windows/"
