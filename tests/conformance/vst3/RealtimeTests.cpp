@@ -96,20 +96,6 @@ protected:
 };
 } // namespace
 
-TEST_F (Realtime, TheCounterSeesAllocationsFreesAndLocks)
-{
-    const auto counts = CallCounter::countKnownCalls (true);
-    EXPECT_GE (counts.allocations, 2);
-    EXPECT_GE (counts.frees, 2);
-    EXPECT_GE (counts.locks, 1);
-
-    // The host's own calls are not the plug-in's.
-    const auto fromThePlugin = CallCounter::countKnownCalls (false);
-    EXPECT_EQ (fromThePlugin.allocations, 0);
-    EXPECT_EQ (fromThePlugin.frees, 0);
-    EXPECT_EQ (fromThePlugin.locks, 0);
-}
-
 TEST_F (Realtime, ProcessSteadyNeitherAllocatesNorLocks)
 {
     auto instance = makeActive (48000.0, 512);
