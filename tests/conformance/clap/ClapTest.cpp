@@ -1,6 +1,7 @@
 #include "ClapTest.h"
 
 #include "HostWindow.h"
+#include "InterfaceChecks.h"
 
 #include <chrono>
 #include <thread>
@@ -80,17 +81,7 @@ ClapTest::Rendered ClapTest::render (ClapInstance& instance, const juce::AudioBu
     result.audio.makeCopyOf (input);
 
     // Everything that allocates happens here, on the main thread, before the audio thread runs.
-    struct Span
-    {
-        int start, length;
-    };
-    std::vector<Span> spans;
-    for (int start = 0; start < input.getNumSamples() && ! blockSizes.empty();)
-    {
-        const auto length = juce::jmin (blockSizes[spans.size() % blockSizes.size()], input.getNumSamples() - start);
-        spans.push_back ({ start, length });
-        start += length;
-    }
+    const auto spans = InterfaceChecks::splitIntoBlocks (input.getNumSamples(), blockSizes);
     std::vector<InputEvents> events (spans.size());
     if (eventsFor)
         for (size_t i = 0; i < spans.size(); ++i)
@@ -141,12 +132,5 @@ bool ClapTest::selectChannels (ClapInstance& instance, uint32_t channels)
 
 ::testing::AssertionResult sameState (const std::optional<std::vector<uint8_t>>& a, const std::optional<std::vector<uint8_t>>& b)
 {
-    if (! a.has_value() || ! b.has_value())
-        return ::testing::AssertionFailure() << "state.save answered false";
-    if (*a == *b)
-        return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < a->size() && at < b->size() && (*a)[at] == (*b)[at])
-        ++at;
-    return ::testing::AssertionFailure() << "states of " << a->size() << " and " << b->size() << " bytes differ from byte " << at << " on";
+    return InterfaceChecks::sameState (a, b, "state.save answered false");
 }

@@ -1,5 +1,7 @@
 #include "Rendering.h"
 
+#include "InterfaceChecks.h"
+
 using namespace Steinberg;
 
 namespace Rendering
@@ -14,17 +16,7 @@ Rendered render (AudioThread& audio, Vst3Instance& instance, const juce::AudioBu
         result.audio.clear();
 
     // What allocates is made here, on the main thread, before the audio thread runs.
-    struct Span
-    {
-        int start, length;
-    };
-    std::vector<Span> spans;
-    for (int start = 0; start < input.getNumSamples() && ! blockSizes.empty();)
-    {
-        const auto length = juce::jmin (blockSizes[spans.size() % blockSizes.size()], input.getNumSamples() - start);
-        spans.push_back ({ start, length });
-        start += length;
-    }
+    const auto spans = InterfaceChecks::splitIntoBlocks (input.getNumSamples(), blockSizes);
     std::vector<Vst3::Ref<ParameterChanges>> changes;
     for (size_t i = 0; i < spans.size(); ++i)
     {

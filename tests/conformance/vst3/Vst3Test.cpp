@@ -1,5 +1,7 @@
 #include "Vst3Test.h"
 
+#include "InterfaceChecks.h"
+
 using namespace Steinberg;
 
 void Vst3Test::SetUp()
@@ -40,12 +42,5 @@ std::unique_ptr<Vst3Instance> Vst3Test::makeActive (double sampleRate, int32 max
 
 ::testing::AssertionResult sameState (const std::optional<std::vector<uint8>>& a, const std::optional<std::vector<uint8>>& b)
 {
-    if (! a.has_value() || ! b.has_value())
-        return ::testing::AssertionFailure() << "getState did not answer kResultOk";
-    if (*a == *b)
-        return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < a->size() && at < b->size() && (*a)[at] == (*b)[at])
-        ++at;
-    return ::testing::AssertionFailure() << "states of " << a->size() << " and " << b->size() << " bytes differ from byte " << at << " on";
+    return InterfaceChecks::sameState (a, b, "getState did not answer kResultOk");
 }
